@@ -164,7 +164,7 @@ void configureAndRun(javaVm* vm, char* configPath, char* exePath, int argc,
   }
 
   ownedString comment(getZipComment(ownPath.get()));
-  if (comment) vm->addBootPath(createStringCopy(ownPath.get()));
+  if (comment) vm->addOwnArchive(createStringCopy(ownPath.get()));
 
   if (!configGiven) {
     struct stat status;

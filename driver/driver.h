@@ -3,8 +3,8 @@
 // The road of a launch: main finds the own path and the candidate ".config"
 // path beside it, publishes HACKexePath and HACKargv and builds the
 // platform's runner; configureAndRun scans the command line, reads the
-// archive comment of the own file (putting the file on the boot class path
-// when there is one), picks one configuration source ("+CONFIG", else the
+// archive comment of the own file (registering the file as the archive that
+// holds the application's classes when there is one), picks one configuration source ("+CONFIG", else the
 // ".config" file, else the comment), parses it, adds the executable-path
 // property, then either forwards the parameters to a running instance
 // ("+SHELL") or runs Java through the runner. main then restarts on the

@@ -679,7 +679,7 @@ TEST(badInputs, everyEndingOfALaunchRemovesItsTemporaryFiles) {
       {"main throws", unixLauncher, run,
        {"pid:@PID@", "throw"}, 0, false, 1, "", true},
       {"main throws in process", macLauncher, run,
-       {"pid:@PID@", "throw"}, 0, false, 0, "", true},
+       {"pid:@PID@", "throw"}, 0, false, 1, "", true},
       {"Java killed", unixLauncher, run,
        {"pid:@PID@", "wait"}, SIGKILL, false, 137, "", true},
       {"the launcher terminated", unixLauncher, run,

@@ -71,7 +71,8 @@ TEST(launcherMac, runsMainClassFromExecutableInsideItsOwnProcess) {
   std::vector<std::string> expected = {
       "parent " + std::to_string(getpid()),  // no java child in between
       "command " + app.exe,
-      "loader boot",  // the classes come from the executable itself
+      // The classes come from the executable itself, on the class path.
+      "loader application",
       "args 4",
       "arg x",
       "arg \\u00fc",
@@ -115,9 +116,8 @@ TEST(launcherMac, decodesParametersWithDefaultCharset) {
 }
 
 // The trace line reads like a Java command line; it is flushed before the
-// program writes anything. The runtime here is newer than 8, so the boot
-// path goes behind the runtime's own classes with "/a:" ("/p:" would make the
-// VM refuse to start).
+// program writes anything. The runtime here is newer than 8, so the
+// executable is the first class path entry.
 TEST(launcherMac, debugEchoesCommandLineBeforeProgramOutput) {
   macApp app("inProcessApp", reportComment);
   runResult result =
@@ -127,7 +127,7 @@ TEST(launcherMac, debugEchoesCommandLineBeforeProgramOutput) {
   std::vector<std::string> lines = splitLines(result.out);
   ASSERT_LE(3u, lines.size()) << result.out;
   EXPECT_EQ("using config file " + app.exe, lines[0]);
-  EXPECT_EQ("java -Xbootclasspath/a:" + app.exe +
+  EXPECT_EQ("java -Djava.class.path=" + app.exe +
                 " -Dfixture.vm=1 -Dtavimor.executable.path=" + app.exe +
                 " -Dfixture.dashj=2 inprocess/Report x \xc3\xbc",
             lines[1]);
@@ -143,7 +143,7 @@ TEST(launcherMac, javaPathDoesNotChooseTheVm) {
   ASSERT_EQ(0, result.status) << result.err;
   std::vector<std::string> lines = splitLines(result.out);
   ASSERT_LE(3u, lines.size()) << result.out;
-  EXPECT_EQ(0u, lines[1].rfind("/nonexistent/bin/java -Xbootclasspath/a:", 0))
+  EXPECT_EQ(0u, lines[1].rfind("/nonexistent/bin/java -Djava.class.path=", 0))
       << lines[1];
   EXPECT_TRUE(contains(result.out, "\ncommand " + app.exe + "\n"))
       << result.out;
@@ -187,7 +187,7 @@ TEST(launcherMac, fileAssociationNativesAnswerFalse) {
 TEST(launcherMac, incompleteNativesClassStopsBeforeMain) {
   macApp app("badNativesApp", "mainclass badnatives.Main\n");
   runResult result = app.run({});
-  EXPECT_EQ(0, result.status);
+  EXPECT_EQ(1, result.status);
   EXPECT_FALSE(contains(result.out, "main reached")) << result.out;
   EXPECT_TRUE(contains(result.err, "NoSuchMethodError")) << result.err;
   EXPECT_TRUE(contains(result.err, "addAssociation0")) << result.err;
@@ -222,7 +222,7 @@ TEST(launcherMac, exitCodeComesFromSystemExitOnAnyThread) {
 TEST(launcherMac, exceptionFromMainIsDescribed) {
   macApp app("inProcessApp", "mainclass inprocess.Exits\n");
   runResult result = app.run({"throw"});
-  EXPECT_EQ(0, result.status);
+  EXPECT_EQ(1, result.status);
   EXPECT_TRUE(
       contains(result.err,
                "java.lang.IllegalStateException: deliberate failure in main"))
@@ -291,7 +291,7 @@ TEST(launcherMac, unknownVmOptionFailsCreation) {
 TEST(launcherMac, missingMainClassIsDescribedByJava) {
   macApp app("inProcessApp", "mainclass no.such.Main\n");
   runResult result = app.run({});
-  EXPECT_EQ(0, result.status);
+  EXPECT_EQ(1, result.status);
   EXPECT_EQ("", result.out);
   EXPECT_TRUE(contains(result.err, "NoClassDefFoundError: no/such/Main"))
       << result.err;

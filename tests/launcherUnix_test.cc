@@ -120,13 +120,11 @@ struct installation {
   }
 };
 
-// True when `arguments` hold a boot class path argument naming exactly
-// `path`.
-bool bootPathIs(const std::vector<std::string>& arguments,
-                const std::string& path) {
-  return arguments.size() == 1 &&
-         (arguments[0] == "-Xbootclasspath/a:" + path ||
-          arguments[0] == "-Xbootclasspath/p:" + path);
+// True when the Java arguments `args` start with the class path `path`
+// alone: where the own file goes on a runtime without a release file.
+bool classPathIs(const std::vector<std::string>& args,
+                 const std::string& path) {
+  return args.size() >= 2 && args[0] == "-cp" && args[1] == path;
 }
 
 // Environment dump files in /tmp whose content holds `marker`: those of
@@ -271,13 +269,10 @@ TEST(launcherUnix, configurationSourcePrecedence) {
     EXPECT_EQ(0, result.status) << result.out << result.err;
     ASSERT_TRUE(in.javaRan()) << result.out;
     EXPECT_EQ(std::vector<std::string>{s.winner}, in.javaParameters());
-    // An appended archive puts the executable on the boot class path,
+    // An appended archive puts the executable on the class path,
     // whichever source configures the launch.
-    if (s.archive) {
-      EXPECT_TRUE(bootPathIs(in.bootPathArguments(), in.app));
-    } else {
-      EXPECT_TRUE(in.bootPathArguments().empty());
-    }
+    EXPECT_EQ(s.archive, classPathIs(in.javaArguments(), in.app));
+    EXPECT_TRUE(in.bootPathArguments().empty());
   }
 }
 
@@ -301,12 +296,11 @@ TEST(launcherUnix, launchThroughSymbolicLinkUsesConfigurationBesideTarget) {
   EXPECT_EQ("using config file " + target + ".config\n",
             result.out.substr(0, result.out.find('\n') + 1));
   std::vector<std::string> args = splitLines(readFile(java + ".args"));
-  ASSERT_FALSE(args.empty());
-  // The archive found through the link puts the link on the boot path.
-  EXPECT_TRUE(bootPathIs({args[0]}, link)) << args[0];
+  ASSERT_TRUE(classPathIs(args, link)) << result.out;
+  // The archive found through the link puts the link on the class path.
   EXPECT_EQ((std::vector<std::string>{"-Dtavimor.executable.path=" + target,
                                       kMainClass, "from beside target"}),
-            std::vector<std::string>(args.begin() + 1, args.end()));
+            std::vector<std::string>(args.begin() + 2, args.end()));
 }
 
 // ---------------------------------------------------------------------------
@@ -571,8 +565,8 @@ void expectSingleFileLaunch(const runResult& result, const std::string& app,
   EXPECT_TRUE(has("arg=show:x")) << result.out;
   EXPECT_TRUE(has("prop x=y")) << result.out;
   EXPECT_TRUE(has("prop tavimor.executable.path=" + app)) << result.out;
-  // The classes come out of the executable itself, through the boot path.
-  EXPECT_TRUE(has("loader=boot")) << result.out;
+  // The classes come out of the executable itself, on the class path.
+  EXPECT_TRUE(has("loader=application")) << result.out;
   EXPECT_TRUE(has("resource=jar:file:" + app + "!/e2e/echo/Main.class"))
       << result.out;
 }

@@ -69,5 +69,6 @@ int getLibraryRuntimeVersion(const void* address) {
 }
 
 const char* getBootClassPathOption(int version) {
-  return version >= 9 ? "-Xbootclasspath/a:" : "-Xbootclasspath/p:";
+  bool beforeJava9 = version >= 1 && version < 9;
+  return beforeJava9 ? "-Xbootclasspath/p:" : "-Xbootclasspath/a:";
 }

@@ -1,6 +1,7 @@
 // Finds the major version of a Java runtime from its "release" file, without
 // starting anything. Runtimes of version 9 and later refuse
-// "-Xbootclasspath/p:" and take "-Xbootclasspath/a:" instead.
+// "-Xbootclasspath/p:" and take "-Xbootclasspath/a:" instead; every version
+// takes "-Xbootclasspath/a:".
 #ifndef LAUNCHER_VM_JAVARUNTIMEVERSION_H
 #define LAUNCHER_VM_JAVARUNTIMEVERSION_H
 
@@ -20,8 +21,9 @@ int getProgramRuntimeVersion(const char* javaProgram);
 int getLibraryRuntimeVersion(const void* address);
 
 // Returns the static boot class path option prefix for a runtime version:
-// "-Xbootclasspath/a:" from 9 on, "-Xbootclasspath/p:" for older or
-// unknown (0) versions.
+// "-Xbootclasspath/p:" for a runtime known to be Java 8 or older,
+// "-Xbootclasspath/a:" from 9 on and for an unknown (0) version, which that
+// option starts whatever it turns out to be.
 const char* getBootClassPathOption(int version);
 
 #endif

@@ -85,7 +85,7 @@ TEST(javaRuntimeVersion, bootOptionAppendsFromVersionNineOn) {
     int version;
     const char* option;
   } cases[] = {
-      {0, "-Xbootclasspath/p:"},  {1, "-Xbootclasspath/p:"},
+      {0, "-Xbootclasspath/a:"},  {1, "-Xbootclasspath/p:"},
       {8, "-Xbootclasspath/p:"},  {9, "-Xbootclasspath/a:"},
       {17, "-Xbootclasspath/a:"}, {25, "-Xbootclasspath/a:"},
   };

@@ -61,6 +61,11 @@ void javaVm::addBootPath(char* s) {
   bootPath.append(entry.release());
 }
 
+void javaVm::addOwnArchive(char* s) {
+  ownArchive.reset(createStringCopy(s));
+  addBootPath(s);
+}
+
 void javaVm::addSkipPath(char* s) {
   ownedString entry(s);
   int onClassPath = classPath.find(s, getFileStrCmp());

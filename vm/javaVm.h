@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "util/stringArray.h"
+#include "util/strings.h"
 
 class javaVm {
  public:
@@ -40,6 +41,12 @@ class javaVm {
   void addBootPath(char* s);
   // Takes the entry off both paths and appends it to the skip path.
   void addSkipPath(char* s);
+  // Registers the launcher's own file, which carries the application's
+  // archive: it is added as by addBootPath, so the path rules treat it as
+  // a boot entry ("addskippath" keeps it off, "addpath" of it adds
+  // nothing), and a copy is kept so that the command line can move it to
+  // the front of the class path on runtimes that load it from there.
+  void addOwnArchive(char* s);
   void addVmOption(char* s);
   void addParam(char* s);
   // Returns a new list holding copies of the parameters; the caller deletes
@@ -63,6 +70,8 @@ class javaVm {
   // Read by the runners.
   const char* getJavaPath() const { return javaPath; }
   const char* getMainClass() const { return mainClass; }
+  // The own file registered by addOwnArchive, or null.
+  const char* getOwnArchive() const { return ownArchive.get(); }
   const stringArray& getClassPath() const { return classPath; }
   const stringArray& getBootPath() const { return bootPath; }
   const stringArray& getSkipPath() const { return skipPath; }
@@ -85,6 +94,7 @@ class javaVm {
   stringArray skipPath;
   stringArray vmOptions;
   stringArray params;
+  ownedString ownArchive;
 };
 
 #endif

@@ -13,18 +13,11 @@
 #include "util/processGlobals.h"
 #include "util/strings.h"
 #include "vm/fileAssociation.h"
+#include "vm/javaCommandLine.h"
 #include "vm/javaRuntimeVersion.h"
 
 javaVm* HACKvm = nullptr;
 volatile jint jniExitCode = 0;
-
-namespace {
-
-void trace(const char* format, const char* text) {
-  if (debug) printf(format, text);
-}
-
-}  // namespace
 
 jniVm::jniVm() : jvm(nullptr), env(nullptr) {}
 
@@ -35,37 +28,19 @@ void jniVm::run() {
   jniCreateVmFunction create = getJniCreateVmPtr(javaPath);
   if (!create) throw createStringCopy("No Java VM entry point available.");
 
-  stringArray ownedOptions;
   std::vector<JavaVMOption> options(vmOptions.size() + 5);
   int count = 0;
   options[count].optionString = const_cast<char*>("exit");
   options[count++].extraInfo = reinterpret_cast<void*>(exitHook);
   HACKvm = this;
 
-  trace("%s ", javaPath ? javaPath : "java");
-  if (classPath.size() > 0) {
-    ownedString joined(createPath(&classPath));
-    char* option = createString("-Djava.class.path=", joined.get());
-    ownedOptions.append(option);
+  int version = getLibraryRuntimeVersion(reinterpret_cast<void*>(create));
+  javaCommandLine line(*this, version, javaCommandLine::forInProcess);
+  for (char* option : line.getOptions()) {
     options[count].optionString = option;
     options[count++].extraInfo = nullptr;
-    trace("%s ", option);
   }
-  if (bootPath.size() > 0) {
-    ownedString joined(createPath(&bootPath));
-    int version = getLibraryRuntimeVersion(reinterpret_cast<void*>(create));
-    char* option = createString(getBootClassPathOption(version), joined.get());
-    ownedOptions.append(option);
-    options[count].optionString = option;
-    options[count++].extraInfo = nullptr;
-    trace("%s ", option);
-  }
-  for (int i = 0; i < vmOptions.size(); i++) {
-    options[count].optionString = vmOptions[i];
-    options[count++].extraInfo = nullptr;
-    trace("%s ", vmOptions[i]);
-  }
-  trace("%s", mainClass);
+  line.echoHead(javaPath ? javaPath : "java");
   fflush(stdout);
 
   JavaVMInitArgs args;
@@ -78,15 +53,18 @@ void jniVm::run() {
   options.clear();
 
   try {
-    callMain();
+    callMain(line);
   } catch (jniException&) {
+    // As the java program does: the exception is described and the launch
+    // ends with status 1, unless another thread ends the process first.
     env->ExceptionDescribe();
     env->ExceptionClear();
+    setExitCode(1);
   }
   jvm->DestroyJavaVM();
 }
 
-void jniVm::callMain() {
+void jniVm::callMain(const javaCommandLine& line) {
   jclass association =
       env->FindClass("com/tavimor/lumenwork/util/FileAssociation");
   if (association) {
@@ -100,16 +78,16 @@ void jniVm::callMain() {
   jobjectArray arguments =
       env->NewObjectArray(params.size(), stringClass, nullptr);
   jniCheck();
+  line.echoParams();
+  if (debug) putchar('\n');
+  fflush(stdout);
   for (int i = 0; i < params.size(); i++) {
-    trace(" %s", params[i]);
     jstring argument = platformToJavaString(params[i]);
     jniCheck();
     env->SetObjectArrayElement(arguments, i, argument);
     jniCheck();
     env->DeleteLocalRef(argument);
   }
-  trace("%s", "\n");
-  fflush(stdout);
   jclass mainClassRef = env->FindClass(mainClass);
   jniCheck();
   jmethodID mainMethod =

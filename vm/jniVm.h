@@ -7,6 +7,7 @@
 
 #include <jni.h>
 
+#include "vm/javaCommandLine.h"
 #include "vm/javaVm.h"
 
 // The signature of JNI_CreateJavaVM.
@@ -29,7 +30,9 @@ class jniVm : public javaVm {
   // and the VM options, binds the file-association natives, calls the main
   // class's static main with the parameters and destroys the VM. Throws
   // "Main class not defined." and "VM creation failed."; a Java exception
-  // is described on standard error and leaves the exit code unchanged.
+  // (main throws, the main class or its main method is missing, the natives
+  // cannot be registered) is described on standard error and sets the exit
+  // code 1, as the java program does.
   void run() override;
 
   // Returns the address of a function with the signature of
@@ -50,7 +53,7 @@ class jniVm : public javaVm {
   JNIEnv* env;
 
  private:
-  void callMain();
+  void callMain(const javaCommandLine& line);
 };
 
 // The description being run in process; read by exitHook.

@@ -14,6 +14,7 @@
 #include "util/processGlobals.h"
 #include "util/stringBuffer.h"
 #include "util/strings.h"
+#include "vm/javaCommandLine.h"
 #include "vm/javaRuntimeVersion.h"
 #include "vm/unix/argumentFile.h"
 
@@ -74,10 +75,6 @@ class signalForwarding {
   sigset_t savedMask;
 };
 
-void echo(const char* format, const char* text) {
-  if (debug) printf(format, text);
-}
-
 }  // namespace
 
 jniVmUnix::jniVmUnix() {}
@@ -112,35 +109,15 @@ void jniVmUnix::run() {
   if (!javaPath) javaPath = getJavaPath();
 
   int runtimeVersion = getProgramRuntimeVersion(javaPath);
+  javaCommandLine line(*this, runtimeVersion, javaCommandLine::forChildProcess);
   std::vector<char*> argv;
   argv.push_back(javaPath);
-  echo("%s ", javaPath);
-  ownedString joinedClassPath;
-  if (classPath.size() > 0) {
-    joinedClassPath.reset(createPath(&classPath));
-    argv.push_back(const_cast<char*>("-cp"));
-    argv.push_back(joinedClassPath.get());
-    echo("-classpath %s ", joinedClassPath.get());
-  }
-  ownedString bootArgument;
-  if (bootPath.size() > 0) {
-    ownedString joined(createPath(&bootPath));
-    const char* option = getBootClassPathOption(runtimeVersion);
-    bootArgument.reset(createString(option, joined.get()));
-    argv.push_back(bootArgument.get());
-    echo("%s ", bootArgument.get());
-  }
-  for (int i = 0; i < vmOptions.size(); i++) {
-    argv.push_back(vmOptions[i]);
-    echo("%s ", vmOptions[i]);
-  }
+  argv.insert(argv.end(), line.getOptions().begin(), line.getOptions().end());
   argv.push_back(mainClass);
-  echo("%s", mainClass);
-  for (int i = 0; i < params.size(); i++) {
-    argv.push_back(params[i]);
-    echo(" %s", params[i]);
-  }
+  for (int i = 0; i < params.size(); i++) argv.push_back(params[i]);
   argv.push_back(nullptr);
+  line.echoHead(javaPath);
+  line.echoParams();
 
   // Thousands of jars on the class path break execv's limits; Java 9 and
   // later read the arguments from a file instead.

@@ -141,16 +141,16 @@ TEST_F(jniVmUnixTest, childGetsTheDescriptionInOrderAndDebugEchoesIt) {
        {"/l/app"},
        {"-Xmx1024m"},
        {"f1"},
-       {"-cp", "/a:/b", "-Xbootclasspath/p:/l/app", "-Xmx1024m", "p/Main",
+       {"-cp", "/a:/b", "-Xbootclasspath/a:/l/app", "-Xmx1024m", "p/Main",
         "f1"},
-       "-classpath /a:/b -Xbootclasspath/p:/l/app -Xmx1024m p/Main f1"},
+       "-classpath /a:/b -Xbootclasspath/a:/l/app -Xmx1024m p/Main f1"},
       {{},
        {"/l/app", "/l/lib"},
        {"-Da=1", "-Db=2"},
        {"x", "two words"},
-       {"-Xbootclasspath/p:/l/app:/l/lib", "-Da=1", "-Db=2", "p/Main", "x",
+       {"-Xbootclasspath/a:/l/app:/l/lib", "-Da=1", "-Db=2", "p/Main", "x",
         "two words"},
-       "-Xbootclasspath/p:/l/app:/l/lib -Da=1 -Db=2 p/Main x two words"},
+       "-Xbootclasspath/a:/l/app:/l/lib -Da=1 -Db=2 p/Main x two words"},
       {{"/a"},
        {},
        {},
@@ -193,29 +193,79 @@ TEST_F(jniVmUnixTest, nothingIsEchoedWithoutDebug) {
   EXPECT_EQ((strings{scratch / "j/bin/java", "-cp", "/a", "Main"}), recorded());
 }
 
-TEST_F(jniVmUnixTest, bootOptionFollowsTheRuntimeReleaseFile) {
+// Where the launcher's own file goes, per runtime: first on the class path
+// from Java 9 on and when the version is unknown (no release file), first on
+// the boot path only for a runtime known to be Java 8 or older.
+TEST_F(jniVmUnixTest, ownArchivePlacementFollowsTheRuntimeVersion) {
+  struct step {
+    char kind;  // 'p' addpath, 'b' addbootpath, 's' addskippath
+    const char* path;
+  };
   struct {
-    const char* release;  // "" for none
-    const char* option;
+    std::vector<step> config;  // after the own file /x/app is registered
+    std::string modern;        // arguments between java and -Xmx1g
+    std::string old;           // the same for Java 8
   } cases[] = {
-      {"", "-Xbootclasspath/p:"},
-      {"JAVA_VERSION=\"1.8.0_392\"\n", "-Xbootclasspath/p:"},
-      {"JAVA_VERSION=\"9\"\n", "-Xbootclasspath/a:"},
-      {"JAVA_VERSION=\"17.0.2\"\n", "-Xbootclasspath/a:"},
+      {{}, "-cp /x/app", "-Xbootclasspath/p:/x/app"},
+      {{{'p', "/l/a.jar"}, {'p', "/l/b.jar"}},
+       "-cp /x/app:/l/a.jar:/l/b.jar",
+       "-cp /l/a.jar:/l/b.jar -Xbootclasspath/p:/x/app"},
+      {{{'b', "/l/boot.jar"}},
+       "-cp /x/app -Xbootclasspath/a:/l/boot.jar",
+       "-Xbootclasspath/p:/x/app:/l/boot.jar"},
+      {{{'s', "/X/APP"}, {'p', "/l/a.jar"}}, "-cp /l/a.jar", "-cp /l/a.jar"},
+      {{{'s', "/x/app"}}, "", ""},
+      {{{'p', "/X/App"}}, "-cp /x/app", "-Xbootclasspath/p:/x/app"},
+  };
+  struct {
+    const char* release;  // "" for no release file
+    bool old;
+  } runtimes[] = {
+      {"JAVA_VERSION=\"1.8.0_392\"\n", true},
+      {"JAVA_VERSION=\"11.0.2\"\n", false},
+      {"JAVA_VERSION=\"17.0.2\"\n", false},
+      {"JAVA_VERSION=\"25\"\n", false},
+      {"", false},
   };
   std::string java = standIn("home/bin/java");
-  for (const auto& c : cases) {
+  debugOn tracing;
+  for (const auto& runtime : runtimes) {
     unlink((scratch / "home/release").c_str());
-    if (*c.release) writeFile(scratch / "home/release", c.release);
-    jniVmUnix vm;
-    vm.setJavaPath(copy(java));
-    vm.setMainClass(copy("Main"));
-    vm.addBootPath(copy("/l/app"));
-    vm.addBootPath(copy("/l/lib"));
-    vm.run();
-    EXPECT_EQ((strings{java, std::string(c.option) + "/l/app:/l/lib", "Main"}),
-              recorded())
-        << c.release;
+    if (*runtime.release) writeFile(scratch / "home/release", runtime.release);
+    for (const auto& c : cases) {
+      jniVmUnix vm;
+      vm.setJavaPath(copy(java));
+      vm.setMainClass(copy("p.Main"));
+      vm.addOwnArchive(copy("/x/app"));
+      for (const step& s : c.config) {
+        if (s.kind == 'p') vm.addPath(copy(s.path));
+        if (s.kind == 'b') vm.addBootPath(copy(s.path));
+        if (s.kind == 's') vm.addSkipPath(copy(s.path));
+      }
+      vm.addVmOption(copy("-Xmx1g"));
+      vm.addParam(copy("f1"));
+      capturedOutput out(STDOUT_FILENO, scratch / "out");
+      vm.run();
+      std::string echo = out.finish();
+
+      std::string middle = runtime.old ? c.old : c.modern;
+      strings expected{java};
+      std::string echoed = middle;
+      for (size_t start = 0; start < middle.size();) {
+        size_t end = middle.find(' ', start);
+        if (end == std::string::npos) end = middle.size();
+        expected.push_back(middle.substr(start, end - start));
+        start = end + 1;
+      }
+      if (echoed.rfind("-cp ", 0) == 0) echoed.replace(0, 3, "-classpath");
+      expected.insert(expected.end(), {"-Xmx1g", "p/Main", "f1"});
+      std::string context = std::string(runtime.release) + middle;
+      EXPECT_EQ(expected, recorded()) << context;
+      EXPECT_EQ(java + " " + (echoed.empty() ? "" : echoed + " ") +
+                    "-Xmx1g p/Main f1",
+                echo)
+          << context;
+    }
   }
 }
 

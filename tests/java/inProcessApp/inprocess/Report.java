@@ -14,7 +14,9 @@ public final class Report {
     System.out.println(
         "parent " + self.parent().map(p -> Long.toString(p.pid())).orElse("none"));
     System.out.println("command " + self.info().command().orElse("unknown"));
-    System.out.println("loader " + (Report.class.getClassLoader() == null ? "boot" : "other"));
+    ClassLoader loader = Report.class.getClassLoader();
+    System.out.println("loader " + (loader == null ? "boot"
+        : loader == ClassLoader.getSystemClassLoader() ? "application" : "other"));
     System.out.println("args " + args.length);
     for (String arg : args) System.out.println("arg " + escape(arg));
     TreeMap<String, String> properties = new TreeMap<>();

@@ -45,7 +45,10 @@ public final class Main {
       out.append("prop ").append(prop.getKey()).append('=').append(prop.getValue()).append('\n');
     }
     ClassLoader loader = Main.class.getClassLoader();
-    out.append("loader=").append(loader == null ? "boot" : loader.getClass().getName()).append('\n');
+    String loaderName = loader == null ? "boot"
+        : loader == ClassLoader.getSystemClassLoader() ? "application"
+        : loader.getClass().getName();
+    out.append("loader=").append(loaderName).append('\n');
     URL resource = Main.class.getResource("Main.class");
     out.append("resource=").append(resource).append('\n');
     System.out.print(out);

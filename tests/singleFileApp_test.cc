@@ -1,0 +1,107 @@
+// A real application's needs, met from one file: a fixture that reads its
+// own resource through its class loader, uses java.sql, finds a service
+// provider of its own jar and loads a library named by its manifest's
+// Class-Path, packed with launcher-pack and run through both launchers on
+// every Java runtime at hand.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/testSupport.h"
+
+namespace {
+
+const char kJava25Home[] = "/usr/lib/jvm/temurin-25-jdk-amd64";
+
+// The home of the Java runtime that the build found.
+std::string buildJavaHome() {
+  char* resolved = realpath(JAVA_PROGRAM, nullptr);
+  std::string home = resolved ? resolved : JAVA_PROGRAM;
+  free(resolved);
+  return home.substr(0, home.rfind("/bin/java"));
+}
+
+void run(const std::vector<std::string>& argv, const std::string& cwd = "") {
+  runOptions options;
+  options.directory = cwd;
+  runResult result = runProgram(argv, options);
+  ASSERT_EQ(0, result.status) << result.out << result.err;
+}
+
+// The fixture jar with its resource, its service declaration and a manifest
+// whose Class-Path names lib/realLib.jar, packed with `launcher` into
+// `out`/app; the library lies in `out`/lib, where the manifest points.
+void packApplication(const scratchDirectory& dir, const std::string& launcher,
+                     const std::string& out) {
+  std::string jar = dir / "app.jar";
+  writeFile(jar, readFile(FIXTURE_DIR "/realApp.jar"));
+  std::string resources = dir / "resources";
+  for (const char* sub : {"", "/realapp", "/META-INF", "/META-INF/services"})
+    mkdir((resources + sub).c_str(), 0755);
+  writeFile(resources + "/realapp/greeting.txt", "greetings from the jar\n");
+  writeFile(resources + "/META-INF/services/realapp.Greeter",
+            "realapp.EnglishGreeter\n");
+  writeFile(dir / "manifest.txt",
+            "Main-Class: realapp.Main\nClass-Path: lib/realLib.jar\n");
+  ASSERT_NO_FATAL_FAILURE(run({JAR_PROGRAM, "--update", "--file", jar,
+                               "--manifest", dir / "manifest.txt", "-C",
+                               resources, "."}));
+  mkdir(out.c_str(), 0755);
+  mkdir((out + "/lib").c_str(), 0755);
+  writeFile(out + "/lib/realLib.jar", readFile(FIXTURE_DIR "/realLib.jar"));
+  ASSERT_NO_FATAL_FAILURE(run(
+      {LAUNCHER_PACK, "-o", out + "/app", "--launcher", launcher, jar}));
+}
+
+}  // namespace
+
+TEST(singleFileApp, runsLikeAnApplicationOnEveryRuntime) {
+  struct {
+    const char* name;
+    const char* launcher;
+    std::string javaHome;  // "" where the launcher does not choose by it
+    std::string version;
+  } cases[] = {
+      {"child java 17", LAUNCHER_UNIX, buildJavaHome(), "17"},
+      {"child java 25", LAUNCHER_UNIX, kJava25Home, "25"},
+      {"in process", LAUNCHER_MAC, "", "17"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.javaHome.empty() && !fileExists(c.javaHome + "/bin/java")) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": no runtime at " << c.javaHome
+                << "\n";
+      continue;
+    }
+    scratchDirectory dir;
+    std::string out = dir / "out";
+    ASSERT_NO_FATAL_FAILURE(packApplication(dir, c.launcher, out));
+    runOptions options;
+    if (!c.javaHome.empty())
+      options.environment.push_back("JAVA_HOME=" + c.javaHome);
+    if (LAUNCHER_SANITIZED) {
+      // The in-process VM's own allocations are not the launcher's leaks.
+      writeFile(dir / "lsan.supp", "leak:libjvm.so\n");
+      options.environment.push_back("LSAN_OPTIONS=suppressions=" +
+                                    (dir / "lsan.supp") +
+                                    ":print_suppressions=0");
+    }
+    // Run from elsewhere: the manifest's entry resolves against the
+    // executable's directory, not the working directory.
+    options.directory = dir.path();
+    runResult result = runProgram({out + "/app"}, options);
+
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_EQ("loader present\n"
+              "resource greetings from the jar\n"
+              "sql 2000-01-02 03:04:05.0\n"
+              "service hello\n"
+              "library reallib\n"
+              "version " +
+                  c.version + "\n",
+              result.out)
+        << result.err;
+  }
+}
