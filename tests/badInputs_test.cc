@@ -659,12 +659,20 @@ TEST(badInputs, everyEndingOfALaunchRemovesItsTemporaryFiles) {
   const std::string run =
       "exportenv\nvmparam -XX:-UsePerfData\nmainclass hardening.Main\n";
   const std::string restart = "restartcode 5\n" + run;
+  // Nothing to do after Java: the launcher becomes the Java program.
+  const std::string plain = "vmparam -XX:-UsePerfData\nmainclass hardening.Main\n";
   constexpr launcherKind unixLauncher = launcherKind::unixLauncher;
   constexpr launcherKind macLauncher = launcherKind::macLauncher;
   // clang-format off
   const ending rows[] = {
       {"Java returns", unixLauncher, run,
        {"pid:@PID@"}, 0, false, 0, "returning\n", true},
+      {"Java returns, launcher replaced by Java", unixLauncher, plain,
+       {"pid:@PID@"}, 0, false, 0, "returning\n", true},
+      {"Java fails, launcher replaced by Java", unixLauncher, plain,
+       {"pid:@PID@", "exit:3"}, 0, false, 3, "", true},
+      {"the launcher, now Java, terminated", unixLauncher, plain,
+       {"pid:@PID@", "wait"}, SIGTERM, false, 143, "", true},
       {"Java returns in process", macLauncher, run,
        {"pid:@PID@"}, 0, false, 0, "returning\n", true},
       {"a message after the dump was written", unixLauncher, run + "bogus\n",
@@ -710,7 +718,10 @@ TEST(badInputs, everyEndingOfALaunchRemovesItsTemporaryFiles) {
     EXPECT_EQ(row.status, result.status) << result.out << result.err;
     EXPECT_EQ(row.out, result.out) << result.err;
     ASSERT_EQ(row.javaRuns, copy.javaRan());
-    if (row.javaRuns) {
+    if (row.javaRuns && row.comment == plain) {
+      // No process in between: Java's parent is the launcher's, this test.
+      EXPECT_EQ(std::to_string(getpid()), valueIn(copy.pidFile(), "parent"));
+    } else if (row.javaRuns) {
       // The dump was there while Java ran.
       EXPECT_EQ("present", valueIn(copy.pidFile(), "dump"));
     }

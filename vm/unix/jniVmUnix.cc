@@ -79,6 +79,19 @@ class signalForwarding {
 
 jniVmUnix::jniVmUnix() {}
 
+bool jniVmUnix::nothingLeftAfterJava() const {
+  return execInPlace && tempFiles.size() == 0 &&
+         HACKtempFileArray.size() == 0 && restartCode == 0;
+}
+
+void jniVmUnix::execJava(char* const* argv) const {
+  execv(javaPath, argv);
+  const char* reason = strerror(errno);
+  dprintf(STDERR_FILENO, "Unable to execute the Java program '%s': %s\n",
+          javaPath, reason);
+  _exit(127);
+}
+
 jniVmUnix::~jniVmUnix() {}
 
 jniCreateVmFunction jniVmUnix::getJniCreateVmPtr(char*) { return createPtr; }
@@ -139,16 +152,13 @@ void jniVmUnix::run() {
   // not inherit unwritten bytes that it would write a second time.
   fflush(stdout);
   fflush(stderr);
+  if (nothingLeftAfterJava()) execJava(argv.data());
   signalForwarding forwarding;
   pid_t pid = fork();
   if (pid < 0) throw createStringCopy("fork failed");
   if (pid == 0) {
     forwarding.resetInChild();
-    execv(javaPath, argv.data());
-    const char* reason = strerror(errno);
-    dprintf(STDERR_FILENO, "Unable to execute the Java program '%s': %s\n",
-            javaPath, reason);
-    _exit(127);
+    execJava(argv.data());
   }
   childPid = pid;
   forwarding.releaseSignals();

@@ -14,7 +14,11 @@ class jniVmUnix : public jniVm {
   ~jniVmUnix();
 
   // Starts `java` with the class path, boot path, VM options, main class and
-  // parameters, waits for it and records its exit status (128 + N when a
+  // parameters. When nothing is left to do after Java ends (no temporary
+  // file of this launch, no restart code), the launcher's own process
+  // becomes `java` (execv): Java's exit status and every signal are then
+  // its own, and this call does not return. Otherwise `java` runs as a
+  // child: run waits for it and records its exit status (128 + N when a
   // signal N ended it). SIGTERM and SIGHUP sent to the launcher are passed
   // on to the child; SIGINT and SIGQUIT, which reach the child through the
   // terminal, are ignored while it runs. Signals that the launcher was
@@ -36,6 +40,21 @@ class jniVmUnix : public jniVm {
 
   // Returns a new copy of the two-line no-runtime message.
   static char* getNoJreMessage();
+
+  // Makes run() keep the launcher's process and wait for Java as a child
+  // even when nothing is left to do afterwards: for callers that go on
+  // after run(), such as tests.
+  void keepProcess() { execInPlace = false; }
+
+ private:
+  // True when the launch has no temporary file to delete and no restart
+  // code to act on once Java has ended.
+  bool nothingLeftAfterJava() const;
+  // Replaces the process image with javaPath and `argv`. On failure says
+  // why on standard error and ends the process with status 127.
+  [[noreturn]] void execJava(char* const* argv) const;
+
+  bool execInPlace = true;
 };
 
 #endif

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,6 +92,13 @@ bool sameDisposition(const struct sigaction& a, const struct sigaction& b) {
 
 void markingHandler(int) {}
 
+// The runner as the tests drive it: Java always runs as a child, so that
+// the test process goes on after run().
+class childRunner : public jniVmUnix {
+ public:
+  childRunner() { keepProcess(); }
+};
+
 class jniVmUnixTest : public ::testing::Test {
  protected:
   // Writes an executable stand-in for the Java program at `relative` in the
@@ -162,7 +171,7 @@ TEST_F(jniVmUnixTest, childGetsTheDescriptionInOrderAndDebugEchoesIt) {
   std::string java = standIn("j/bin/java");
   debugOn tracing;
   for (const auto& c : cases) {
-    jniVmUnix vm;
+    childRunner vm;
     vm.setJavaPath(copy(java));
     vm.setMainClass(copy("p.Main"));
     for (const std::string& e : c.classPath) vm.addPath(copy(e));
@@ -182,8 +191,56 @@ TEST_F(jniVmUnixTest, childGetsTheDescriptionInOrderAndDebugEchoesIt) {
   }
 }
 
+// With nothing left to do after Java, the launcher's process becomes Java;
+// a temporary file or a restart code keeps it as the parent that waits.
+TEST_F(jniVmUnixTest, becomesJavaOnlyWhenNothingIsLeftToDo) {
+  struct {
+    const char* name;
+    std::function<void(jniVmUnix&)> prepare;
+    bool inPlace;
+  } cases[] = {
+      {"plain launch", [](jniVmUnix&) {}, true},
+      {"restart code", [](jniVmUnix& vm) { vm.setRestartCode(5); }, false},
+      {"temporary file", [](jniVmUnix& vm) { vm.addTempFile("/nonexistent"); },
+       false},
+      {"temporary file of the exit hook",
+       [](jniVmUnix&) { HACKtempFileArray.append(copy("/nonexistent")); },
+       false},
+  };
+  std::string java = standIn("j/bin/java", "echo $$ $PPID > '" +
+                                               (scratch / "pids") +
+                                               "'; exit 7");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fflush(nullptr);
+    pid_t launcher = fork();
+    ASSERT_LE(0, launcher);
+    if (launcher == 0) {
+      jniVmUnix vm;
+      vm.setJavaPath(copy(java));
+      vm.setMainClass(copy("Main"));
+      c.prepare(vm);
+      vm.run();
+      _exit(vm.getExitCode() == 7 ? 42 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(launcher, waitpid(launcher, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    strings pids = lines(readFile(scratch / "pids"));
+    ASSERT_EQ(1u, pids.size());
+    std::string self = std::to_string(launcher);
+    if (c.inPlace) {
+      EXPECT_EQ(7, WEXITSTATUS(status));  // Java's status, nobody between
+      EXPECT_EQ(self, pids[0].substr(0, pids[0].find(' ')));
+    } else {
+      EXPECT_EQ(42, WEXITSTATUS(status));  // run() returned with Java's 7
+      EXPECT_EQ(self, pids[0].substr(pids[0].find(' ') + 1));
+    }
+  }
+}
+
 TEST_F(jniVmUnixTest, nothingIsEchoedWithoutDebug) {
-  jniVmUnix vm;
+  childRunner vm;
   vm.setJavaPath(copy(standIn("j/bin/java")));
   vm.setMainClass(copy("Main"));
   vm.addPath(copy("/a"));
@@ -233,7 +290,7 @@ TEST_F(jniVmUnixTest, ownArchivePlacementFollowsTheRuntimeVersion) {
     unlink((scratch / "home/release").c_str());
     if (*runtime.release) writeFile(scratch / "home/release", runtime.release);
     for (const auto& c : cases) {
-      jniVmUnix vm;
+      childRunner vm;
       vm.setJavaPath(copy(java));
       vm.setMainClass(copy("p.Main"));
       vm.addOwnArchive(copy("/x/app"));
@@ -272,7 +329,7 @@ TEST_F(jniVmUnixTest, ownArchivePlacementFollowsTheRuntimeVersion) {
 TEST_F(jniVmUnixTest, echoIsWrittenBeforeJavaWrites) {
   std::string java = standIn("j/bin/java", "echo from java; exit 0");
   debugOn tracing;
-  jniVmUnix vm;
+  childRunner vm;
   vm.setJavaPath(copy(java));
   vm.setMainClass(copy("Main"));
   capturedOutput out(STDOUT_FILENO, scratch / "out");
@@ -287,13 +344,13 @@ TEST_F(jniVmUnixTest, missingMainClassFailsBeforeAnyLookup) {
   setenv("PATH", (scratch / "empty").c_str(), 1);
   debugOn tracing;
 
-  jniVmUnix withoutJava;
+  childRunner withoutJava;
   capturedOutput out(STDOUT_FILENO, scratch / "out");
   EXPECT_EQ("Main class not defined.",
             thrownMessage([&] { withoutJava.run(); }));
   EXPECT_EQ(nullptr, descriptionJavaPath(withoutJava));
 
-  jniVmUnix withJava;
+  childRunner withJava;
   withJava.setJavaPath(copy(standIn("j/bin/java")));
   EXPECT_EQ("Main class not defined.", thrownMessage([&] { withJava.run(); }));
   EXPECT_EQ("", out.finish());
@@ -306,7 +363,7 @@ TEST_F(jniVmUnixTest, configuredJavaPathIsUsedAsWritten) {
   setenv("JAVA_HOME", (scratch / "home").c_str(), 1);
   standIn("j/bin/java");
   std::string written = scratch.path() + "/j//bin/../bin/java";
-  jniVmUnix vm;
+  childRunner vm;
   vm.setJavaPath(copy(written));
   vm.setMainClass(copy("Main"));
   vm.run();
@@ -318,7 +375,7 @@ TEST_F(jniVmUnixTest, javaPathIsLookedUpWhenNoneIsConfigured) {
   savedVariable home("JAVA_HOME");
   std::string java = standIn("home/bin/java", "exit 4");
   setenv("JAVA_HOME", (scratch / "home").c_str(), 1);
-  jniVmUnix vm;
+  childRunner vm;
   vm.setMainClass(copy("Main"));
   vm.run();
   EXPECT_EQ((strings{java, "Main"}), recorded());
@@ -382,7 +439,7 @@ TEST_F(jniVmUnixTest, noRuntimeAnywhereGivesTheTwoLineMessage) {
             thrownMessage([] { delete[] jniVmUnix::getJavaPath(); }));
 
   debugOn tracing;
-  jniVmUnix vm;
+  childRunner vm;
   vm.setMainClass(copy("Main"));
   capturedOutput out(STDOUT_FILENO, scratch / "out");
   EXPECT_EQ(message.get(), thrownMessage([&] { vm.run(); }));
@@ -404,7 +461,7 @@ TEST_F(jniVmUnixTest, exitStatusOfTheChildBecomesTheExitCode) {
       {"kill -INT $$", 128 + SIGINT},
   };
   for (const auto& c : cases) {
-    jniVmUnix vm;
+    childRunner vm;
     vm.setJavaPath(copy(standIn("j/bin/java", c.body)));
     vm.setMainClass(copy("Main"));
     vm.setRestartCode(3);
@@ -429,7 +486,7 @@ TEST_F(jniVmUnixTest, unexecutableJavaEndsOnlyTheChildWith127) {
   debugOn tracing;
   for (const auto& c : cases) {
     std::string java = scratch / c.name;
-    jniVmUnix vm;
+    childRunner vm;
     vm.setJavaPath(copy(java));
     vm.setMainClass(copy("Main"));
     pid_t testProcess = getpid();
@@ -458,7 +515,7 @@ TEST_F(jniVmUnixTest, terminationSignalsArePassedOnToJava) {
     unlink(ready.c_str());
     struct sigaction before;
     sigaction(signal, nullptr, &before);
-    jniVmUnix vm;
+    childRunner vm;
     vm.setJavaPath(
         copy(standIn("j/bin/java", "echo > '" + ready + "'; exec sleep 60")));
     vm.setMainClass(copy("Main"));
@@ -476,7 +533,7 @@ TEST_F(jniVmUnixTest, terminationSignalsArePassedOnToJava) {
 
 TEST_F(jniVmUnixTest, interruptWhileJavaRunsLeavesTheLauncherRunning) {
   std::string ready = scratch / "ready", go = scratch / "go";
-  jniVmUnix vm;
+  childRunner vm;
   vm.setJavaPath(
       copy(standIn("j/bin/java", "echo > '" + ready + "'\nwhile [ ! -e '" + go +
                                      "' ]; do sleep 0.01; done\nexit 5")));
@@ -502,7 +559,7 @@ TEST_F(jniVmUnixTest, runRestoresTheCallersSignalHandling) {
   sigset_t maskBefore;
   sigprocmask(SIG_BLOCK, nullptr, &maskBefore);
 
-  jniVmUnix vm;
+  childRunner vm;
   vm.setJavaPath(copy(standIn("j/bin/java", "exit 0")));
   vm.setMainClass(copy("Main"));
   vm.run();
@@ -530,7 +587,7 @@ TEST_F(jniVmUnixTest, javaKeepsTheSignalsTheCallerIgnoredAndNoOthers) {
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGHUP, &ignore, &previous);
   std::string ignored = scratch / "ignored";
-  jniVmUnix vm;
+  childRunner vm;
   vm.setJavaPath(copy(standIn(
       "j/bin/java", "grep '^SigIgn:' /proc/$$/status > '" + ignored + "'")));
   vm.setMainClass(copy("Main"));
@@ -547,7 +604,7 @@ TEST_F(jniVmUnixTest, javaKeepsTheSignalsTheCallerIgnoredAndNoOthers) {
 }
 
 TEST(jniVmUnix, offersNoInProcessEntryPoint) {
-  jniVmUnix vm;
+  childRunner vm;
   char javaPath[] = "/usr/lib/jvm/some/bin/java";
   EXPECT_EQ(nullptr, vm.getJniCreateVmPtr(javaPath));
   EXPECT_EQ(nullptr, vm.getJniCreateVmPtr(nullptr));
