@@ -1,6 +1,7 @@
 #include "driver/zipComment.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "util/pathServices.h"
 #include "util/strings.h"
@@ -8,7 +9,6 @@
 namespace {
 
 const int kRecordLength = 22;
-const int64_t kWindowLength = 65536;
 const int kSignature = 0x06054b50;
 const int kCommentLengthOffset = 20;
 
@@ -26,41 +26,54 @@ int get4LE(const unsigned char* bytes, int offset) {
 
 namespace {
 
-// The offset of the nearest end record whose comment ends exactly at the end
-// of the file of `size` bytes (at least one record long), or -1. Searched
-// backwards in windows that share a record's length, so that every position
-// is tried.
-int64_t searchEndRecord(const char* path, int64_t size) {
-  int64_t window = size < kWindowLength ? size : kWindowLength;
-  int64_t start = size - window;
-  for (;;) {
-    ownedString buffer(createFileContent(path, start, window));
-    const unsigned char* bytes =
-        reinterpret_cast<const unsigned char*>(buffer.get());
-    for (int64_t i = window - kRecordLength; i >= 0; i--) {
-      if (get4LE(bytes, (int)i) != kSignature) continue;
-      int length = get2LE(bytes, (int)i + kCommentLengthOffset);
-      if (start + i + kRecordLength + length == size) return start + i;
-    }
-    if (start == 0) return -1;
-    start -= window - kRecordLength;
-    if (start < 0) start = 0;
+// A record's comment is at most 65,535 bytes long, so only the file's last
+// 65,557 bytes can hold an end record whose comment ends the file.
+const int64_t kTailLength = kRecordLength + 65535;
+
+// The last bytes of a file that can hold the end record.
+struct fileTail {
+  explicit fileTail(const char* path) {
+    bytes.reset(createFileTail(path, kTailLength, &fileSize, &length));
   }
+  const unsigned char* data() const {
+    return reinterpret_cast<const unsigned char*>(bytes.get());
+  }
+  ownedString bytes;
+  int64_t fileSize = 0;
+  int64_t length = 0;
+};
+
+// The index in `tail` of the nearest end record whose comment ends exactly
+// at the end of the file, or -1. Every position is tried, last first.
+int64_t searchEndRecord(const fileTail& tail) {
+  if (tail.length < tail.fileSize && tail.length < kTailLength) return -1;
+  const unsigned char* bytes = tail.data();
+  for (int64_t i = tail.length - kRecordLength; i >= 0; i--) {
+    if (get4LE(bytes, (int)i) != kSignature) continue;
+    int length = get2LE(bytes, (int)i + kCommentLengthOffset);
+    if (i + kRecordLength + length == tail.length) return i;
+  }
+  return -1;
 }
 
 }  // namespace
 
 int64_t findEndRecord(const char* path) {
-  int64_t size = getFileSize(path);
-  return size < kRecordLength ? -1 : searchEndRecord(path, size);
+  fileTail tail(path);
+  if (tail.fileSize < kRecordLength) return -1;
+  int64_t record = searchEndRecord(tail);
+  return record < 0 ? -1 : tail.fileSize - tail.length + record;
 }
 
 char* getZipComment(const char* path) {
-  int64_t size = getFileSize(path);
-  if (size < kRecordLength)
+  fileTail tail(path);
+  if (tail.fileSize < kRecordLength)
     throw createStringCopy("Zip file size is unreasonably small");
-  int64_t record = searchEndRecord(path, size);
+  int64_t record = searchEndRecord(tail);
   if (record < 0) return nullptr;
-  int64_t length = size - record - kRecordLength;
-  return createFileContent(path, size - length, length);
+  int64_t length = tail.length - record - kRecordLength;
+  char* comment = new char[length + 1];
+  memcpy(comment, tail.bytes.get() + record + kRecordLength, length);
+  comment[length] = 0;
+  return comment;
 }

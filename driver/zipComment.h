@@ -7,9 +7,9 @@
 
 // Returns a new string holding the comment of the end-of-central-directory
 // record whose comment ends exactly at the end of the file at `path`
-// (borrowed), "" for an empty comment, or null when there is none. The file
-// is searched backwards in windows of at most 64 KiB that overlap by 22
-// bytes. Throws "Zip file size is unreasonably small" for a file shorter
+// (borrowed), "" for an empty comment, or null when there is none. Only the
+// file's last 65,557 bytes can hold such a record (a comment is at most
+// 65,535 bytes); they are read once and searched backwards. Throws "Zip file size is unreasonably small" for a file shorter
 // than 22 bytes and "Unable to open '%s'" when it cannot be read.
 char* getZipComment(const char* path);
 

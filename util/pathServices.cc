@@ -140,6 +140,35 @@ char* createFileContent(const char* path, int64_t offset, int64_t count) {
   return content.release();
 }
 
+char* createFileTail(const char* path, int64_t count, int64_t* size,
+                     int64_t* length) {
+  int fd = openForReading(path);
+  off_t end = lseek(fd, 0, SEEK_END);
+  if (end < 0) {
+    close(fd);
+    throwMessage("Unable to read '%s'", path);
+  }
+  int64_t wanted = end < count ? end : count;
+  ownedString content(new char[wanted + 1]);
+  int64_t done = 0;
+  while (done < wanted) {
+    ssize_t n = pread(fd, content.get() + done, wanted - done,
+                      end - wanted + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      throwMessage("Unable to read '%s'", path);
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  close(fd);
+  content[done] = 0;
+  *size = end;
+  *length = done;
+  return content.release();
+}
+
 char* fillTempFile(char* path, int fd, const char* text) {
   ownedString owned(path);
   size_t length = strlen(text);

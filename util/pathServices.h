@@ -47,6 +47,12 @@ int64_t getFileSize(const char* path);
 // getFileSize does, "Unable to read '%s'" when reading fails.
 char* createFileContent(const char* path, int64_t offset, int64_t count);
 
+// Returns a new buffer holding the last min(file size, `count`) bytes of the
+// file, then a NUL, and stores the file's size in `*size` and the number of
+// bytes read in `*length`. One open, one read. Throws as createFileContent.
+char* createFileTail(const char* path, int64_t count, int64_t* size,
+                     int64_t* length);
+
 // Creates a new, uniquely named file under /tmp holding `text` (without its
 // terminator), mode 0600, and returns its new path. Throws "Unable to create
 // temporary file." or "Failed to write to temporary file."; a file that
