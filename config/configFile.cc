@@ -42,6 +42,13 @@ class activeSource {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+// The canonical directory of the source `name`, resolved once here so that
+// its entries are resolved against it without resolving it again.
+char* createSourceDirectory(const char* name) {
+  ownedString parent(createAbsolutePath(name, ".."));
+  return createAbsolutePath(parent.get(), "");
+}
+
 bool isLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 }  // namespace
@@ -51,7 +58,7 @@ configFile::configFile(char* name, javaVm* vm)
   ownedString guard(name);
   int64_t size = getFileSize(name);
   ownedString content(createFileContent(name, 0, size));
-  directory = createAbsolutePath(name, "..");
+  directory = createSourceDirectory(name);
   text = content.release();
   guard.release();
 }
@@ -59,7 +66,7 @@ configFile::configFile(char* name, javaVm* vm)
 configFile::configFile(char* name, javaVm* vm, char* text)
     : vm(vm), name(name), directory(nullptr), text(text) {
   ownedString guardName(name), guardText(text);
-  directory = createAbsolutePath(name, "..");
+  directory = createSourceDirectory(name);
   guardName.release();
   guardText.release();
 }
@@ -98,7 +105,7 @@ void configFile::parseLine(char* line) {
     while (isBlank(*argument)) argument++;
   }
 
-  auto resolved = [&]() { return createAbsolutePath(directory, argument); };
+  auto resolved = [&]() { return createPathIn(directory, argument); };
   if (strcmp(keyword, "include") == 0) {
     configFile nested(resolved(), vm);
     nested.parse();
@@ -141,7 +148,7 @@ void configFile::parseLine(char* line) {
 void configFile::includeDir(const char* argument) {
   stringArray files;
   {
-    ownedString resolved(createAbsolutePath(directory, argument));
+    ownedString resolved(createPathIn(directory, argument));
     addFiles(&files, resolved.get(), "config");
   }
   for (int i = 0; i < files.size(); i++) {
@@ -153,7 +160,7 @@ void configFile::includeDir(const char* argument) {
 void configFile::addJars(const char* argument, int boot) {
   stringArray jars;
   {
-    ownedString resolved(createAbsolutePath(directory, argument));
+    ownedString resolved(createPathIn(directory, argument));
     addFiles(&jars, resolved.get(), "jar");
   }
   for (int i = 0; i < jars.size(); i++) {

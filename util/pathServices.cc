@@ -58,10 +58,11 @@ int openForReading(const char* path) {
 
 }  // namespace
 
-char* createAbsolutePath(const char* base, const char* path) {
-  if (path[0] == '/') return createStringCopy(path);
-  std::string result =
-      base ? canonicalBase(base) : canonicalBase(currentDirectory().c_str());
+namespace {
+
+// Applies the components of the relative `path` to `result`, a canonical
+// directory with the root as "", and returns the new string.
+char* createApplied(std::string result, const char* path) {
   const char* component = path;
   for (;;) {
     const char* slash = strchr(component, '/');
@@ -80,6 +81,20 @@ char* createAbsolutePath(const char* base, const char* path) {
   }
   if (result.empty()) result = "/";
   return createStringCopy(result.c_str());
+}
+
+}  // namespace
+
+char* createAbsolutePath(const char* base, const char* path) {
+  if (path[0] == '/') return createStringCopy(path);
+  return createApplied(
+      base ? canonicalBase(base) : canonicalBase(currentDirectory().c_str()),
+      path);
+}
+
+char* createPathIn(const char* directory, const char* path) {
+  if (path[0] == '/') return createStringCopy(path);
+  return createApplied(strcmp(directory, "/") == 0 ? "" : directory, path);
 }
 
 char* createExePath(const char* name) {

@@ -36,6 +36,12 @@ char* getExecutablePath();
 // as written. Throws when the working directory cannot be read.
 char* createAbsolutePath(const char* base, const char* path);
 
+// Returns a new string: createAbsolutePath(`directory`, `path`) for a
+// `directory` that is already canonical (a createAbsolutePath result), so
+// that it is not resolved again: a configuration's entries are resolved
+// against their source's directory without a system call each.
+char* createPathIn(const char* directory, const char* path);
+
 // Returns the size of the file in bytes. Throws "Unable to open '%s'" when
 // it cannot be opened for reading or is not a regular file (a directory, a
 // device).

@@ -19,16 +19,15 @@ void stringBuffer::extend(int n) {
   capacity += grow;
 }
 
-void stringBuffer::append(char c) {
-  if (length == capacity) extend(1);
-  buffer[length++] = c;
-}
+void stringBuffer::append(char c) { append(&c, 1); }
 
 void stringBuffer::append(const char* s) { append(s, (int)strlen(s)); }
 
 void stringBuffer::append(const char* s, int n) {
+  // Growing by at least the current capacity keeps a long series of
+  // appends linear: each byte is copied a bounded number of times.
   int excess = length + n - capacity;
-  if (excess > 0) extend(excess);
+  if (excess > 0) extend(excess > capacity ? excess : capacity);
   if (n > 0) memcpy(buffer + length, s, n);
   length += n;
 }

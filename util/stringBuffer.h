@@ -17,6 +17,9 @@ class stringBuffer {
   void clear();
   // Grows the allocation by max(n, 256) bytes.
   void extend(int n);
+  // The appends grow the allocation when it is too small by what is
+  // missing, but at least by the current capacity (so it doubles) and at
+  // least by 256 bytes.
   void append(char c);
   void append(const char* s);
   // Adds the `n` bytes at `s`, NUL bytes included.

@@ -60,7 +60,8 @@ TEST(stringBuffer, growsByAtLeast256OrByTheMissingAmount) {
   const growthCase cases[] = {
       {"first char", {{1, true, 256}}},
       {"chars fill one step", {{256, true, 256}, {1, true, 512}}},
-      {"300 bytes then a char", {{300, false, 300}, {1, true, 556}}},
+      {"300 bytes then a char doubles", {{300, false, 300}, {1, true, 600}}},
+      {"doubling", {{256, false, 256}, {1, false, 512}, {257, false, 1024}}},
       {"10 bytes missing 4", {{250, false, 256}, {10, false, 512}}},
       {"exactly full", {{256, false, 256}, {0, false, 256}}},
       {"257 bytes missing", {{256, false, 256}, {257, false, 513}}},

@@ -11,7 +11,10 @@ javaVm::javaVm()
       restartCode(0),
       socketPort(0),
       javaPath(nullptr),
-      mainClass(nullptr) {}
+      mainClass(nullptr),
+      classIndex(classPath),
+      bootIndex(bootPath),
+      skipIndex(skipPath) {}
 
 javaVm::~javaVm() {
   for (int i = 0; i < tempFiles.size(); i++) deleteTempFile(tempFiles[i]);
@@ -46,18 +49,29 @@ void javaVm::setMainClass(char* s) {
   mainClass = s;
 }
 
+// The lists are searched only when their index says that they hold the
+// entry: then the first match is removed, which moves the entries after it
+// anyway.
+void javaVm::removeFirstMatch(stringArray& list, foldedCounts& index,
+                              const char* s) {
+  if (!index.contains(s)) return;
+  int found = list.find(s, getFileStrCmp());
+  index.removed(list[found]);
+  list.remove(found);
+}
+
 void javaVm::addPath(char* s) {
   ownedString entry(s);
-  if (bootPath.find(s, getFileStrCmp()) >= 0) return;
-  if (skipPath.find(s, getFileStrCmp()) >= 0) return;
+  if (bootIndex.contains(s) || skipIndex.contains(s)) return;
+  classIndex.added(s);
   classPath.append(entry.release());
 }
 
 void javaVm::addBootPath(char* s) {
   ownedString entry(s);
-  int onClassPath = classPath.find(s, getFileStrCmp());
-  if (onClassPath >= 0) classPath.remove(onClassPath);
-  if (skipPath.find(s, getFileStrCmp()) >= 0) return;
+  removeFirstMatch(classPath, classIndex, s);
+  if (skipIndex.contains(s)) return;
+  bootIndex.added(s);
   bootPath.append(entry.release());
 }
 
@@ -68,10 +82,9 @@ void javaVm::addOwnArchive(char* s) {
 
 void javaVm::addSkipPath(char* s) {
   ownedString entry(s);
-  int onClassPath = classPath.find(s, getFileStrCmp());
-  if (onClassPath >= 0) classPath.remove(onClassPath);
-  int onBootPath = bootPath.find(s, getFileStrCmp());
-  if (onBootPath >= 0) bootPath.remove(onBootPath);
+  removeFirstMatch(classPath, classIndex, s);
+  removeFirstMatch(bootPath, bootIndex, s);
+  skipIndex.added(s);
   skipPath.append(entry.release());
 }
 

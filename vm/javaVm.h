@@ -13,6 +13,7 @@
 
 #include "util/stringArray.h"
 #include "util/strings.h"
+#include "vm/foldedCounts.h"
 
 class javaVm {
  public:
@@ -95,6 +96,16 @@ class javaVm {
   stringArray vmOptions;
   stringArray params;
   ownedString ownArchive;
+
+ private:
+  // Removes the first entry of `list` equal to `s`, if any, from the list
+  // and its index.
+  static void removeFirstMatch(stringArray& list, foldedCounts& index,
+                               const char* s);
+  // What the three path lists hold, by case-folded entry.
+  foldedCounts classIndex;
+  foldedCounts bootIndex;
+  foldedCounts skipIndex;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "vm/javaVm.h"
 
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <string>
 #include <vector>
@@ -219,4 +220,77 @@ TEST(javaVm, destructorDeletesEveryRegisteredTempFile) {
   EXPECT_FALSE(fileExists(twice));
   EXPECT_FALSE(fileExists(once));
   EXPECT_TRUE(fileExists(kept));
+}
+
+namespace {
+
+// The path rules written as plain scans over the lists: what the indexed
+// lists of the description must give.
+struct scannedLists {
+  strings classPath, bootPath, skipPath;
+
+  static int find(const strings& list, const std::string& s) {
+    for (size_t i = 0; i < list.size(); i++)
+      if (strcasecmp(list[i].c_str(), s.c_str()) == 0) return (int)i;
+    return -1;
+  }
+  static void removeFirst(strings& list, const std::string& s) {
+    int i = find(list, s);
+    if (i >= 0) list.erase(list.begin() + i);
+  }
+  void apply(char kind, const std::string& s) {
+    if (kind == 'p') {
+      if (find(bootPath, s) < 0 && find(skipPath, s) < 0) classPath.push_back(s);
+    } else if (kind == 'b') {
+      removeFirst(classPath, s);
+      if (find(skipPath, s) < 0) bootPath.push_back(s);
+    } else {
+      removeFirst(classPath, s);
+      removeFirst(bootPath, s);
+      skipPath.push_back(s);
+    }
+  }
+};
+
+}  // namespace
+
+TEST(javaVm, indexedPathListsFollowTheScanningRules) {
+  // p: addPath, b: addBootPath, s: addSkipPath; each entry a path.
+  const std::vector<std::vector<std::pair<char, std::string>>> sequences = {
+      // Mixed-case duplicates: a boot entry takes one class path copy away.
+      {{'p', "/a"}, {'p', "/A"}, {'p', "/a"}, {'b', "/a"}, {'p', "/B"}},
+      // Boot and skip interplay in both orders.
+      {{'b', "/x"}, {'p', "/X"}, {'s', "/x"}, {'b', "/X"}, {'p', "/x"}},
+      {{'s', "/q"}, {'s', "/Q"}, {'p', "/q"}, {'b', "/q"}},
+      // Repeated entries, removed one at a time.
+      {{'p', "/r"}, {'p', "/r"}, {'p', "/r"}, {'b', "/R"}, {'s', "/r"},
+       {'p', "/r"}},
+  };
+  std::vector<std::vector<std::pair<char, std::string>>> all = sequences;
+  // And a long pseudo-random mix over a few names in varying case, so
+  // that every list is indexed late, early and after removals.
+  unsigned seed = 12345;
+  std::vector<std::pair<char, std::string>> mixed;
+  for (int i = 0; i < 3000; i++) {
+    seed = seed * 1103515245 + 12345;
+    char kind = "pppppbbs"[(seed >> 16) % 8];
+    std::string name = "/lib/N" + std::to_string((seed >> 8) % 23);
+    if ((seed >> 4) & 1) name[1] = 'L';
+    mixed.emplace_back(kind, name);
+  }
+  all.push_back(mixed);
+
+  for (const auto& sequence : all) {
+    descriptionOnly vm;
+    scannedLists expected;
+    for (const auto& step : sequence) {
+      if (step.first == 'p') vm.addPath(copy(step.second));
+      if (step.first == 'b') vm.addBootPath(copy(step.second));
+      if (step.first == 's') vm.addSkipPath(copy(step.second));
+      expected.apply(step.first, step.second);
+    }
+    EXPECT_EQ(expected.classPath, contents(vm.getClassPath()));
+    EXPECT_EQ(expected.bootPath, contents(vm.getBootPath()));
+    EXPECT_EQ(expected.skipPath, contents(vm.getSkipPath()));
+  }
 }

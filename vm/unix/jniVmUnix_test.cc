@@ -216,6 +216,8 @@ TEST_F(jniVmUnixTest, becomesJavaOnlyWhenNothingIsLeftToDo) {
     pid_t launcher = fork();
     ASSERT_LE(0, launcher);
     if (launcher == 0) {
+      // Earlier tests of this process may have registered files.
+      while (HACKtempFileArray.size() > 0) HACKtempFileArray.remove(0);
       jniVmUnix vm;
       vm.setJavaPath(copy(java));
       vm.setMainClass(copy("Main"));
