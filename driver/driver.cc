@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <errno.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
@@ -109,9 +108,10 @@ int sendCommand(const char* host, int port, const char* text) {
     printf("sendCommand %s\n", text);
     fflush(stdout);
   }
-  struct hostent* entry = gethostbyname(host);
-  if (!entry || entry->h_addrtype != AF_INET || !entry->h_addr_list[0])
-    return 0;
+  // The host is a numeric address ("127.0.0.1"): converted, not looked
+  // up, so that no name service is loaded.
+  struct in_addr hostAddress;
+  if (inet_pton(AF_INET, host, &hostAddress) != 1) return 0;
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     socketFailure("Can't create socket\n");
@@ -121,7 +121,7 @@ int sendCommand(const char* host, int port, const char* text) {
   memset(&address, 0, sizeof address);
   address.sin_family = AF_INET;
   address.sin_port = htons((uint16_t)(port & 0xffff));
-  memcpy(&address.sin_addr, entry->h_addr_list[0], sizeof address.sin_addr);
+  address.sin_addr = hostAddress;
   // A failed connection shows as a failed send, as the user expects to read.
   if (!connectTo(fd, address) || !sendAll(fd, text)) {
     socketFailure("Can't send message\n");

@@ -24,7 +24,8 @@ extern int shell;
 void configureAndRun(javaVm* vm, char* configPath, char* exePath, int argc,
                      char** argv);
 
-// Sends `text` over one new TCP connection to `host`:`port` and closes it.
+// Sends `text` over one new TCP connection to `host` (a numeric IPv4
+// address)`:`port` and closes it.
 // Returns 1 on success, 0 on any failure (reported on standard error under
 // "+DEBUG"). Never throws and never raises SIGPIPE.
 int sendCommand(const char* host, int port, const char* text);
