@@ -127,6 +127,14 @@ void configFile::parseLine(char* line) {
     vm->setMainClass(createStringCopy(argument));
   } else if (strcmp(keyword, "javapath") == 0) {
     vm->setJavaPath(resolved());
+  } else if (strcmp(keyword, "javaversion") == 0) {
+    javaVersionRange range;
+    if (!parseJavaVersionRange(argument, &range))
+      throwMessage(
+          "Invalid line 'javaversion %s': give a Java version such as 17 "
+          "(17 or later) or a range such as 11-21",
+          argument);
+    vm->setJavaVersionRange(range);
   } else if (strcmp(keyword, "copyenv") == 0) {
     copyEnvironment(argument);
   } else if (strcmp(keyword, "exportenv") == 0) {

@@ -80,6 +80,7 @@ TEST(launcherMac, runsMainClassFromExecutableInsideItsOwnProcess) {
       "arg two words",
       "property fixture.dashj=2",
       "property fixture.vm=1",
+      "version 17",
   };
   ASSERT_EQ(expected.size() + 1, lines.size()) << result.out;
   EXPECT_EQ(0u, lines[0].rfind("pid ", 0)) << result.out;
@@ -125,28 +126,62 @@ TEST(launcherMac, debugEchoesCommandLineBeforeProgramOutput) {
 
   ASSERT_EQ(0, result.status) << result.err;
   std::vector<std::string> lines = splitLines(result.out);
-  ASSERT_LE(3u, lines.size()) << result.out;
+  ASSERT_LE(4u, lines.size()) << result.out;
   EXPECT_EQ("using config file " + app.exe, lines[0]);
-  EXPECT_EQ("java -Djava.class.path=" + app.exe +
+  // The runtime that PATH leads to, named by the search.
+  EXPECT_EQ(0u, lines[1].rfind("java runtime ", 0)) << lines[1];
+  std::string java = lines[1].substr(13, lines[1].find(' ', 13) - 13);
+  EXPECT_EQ(java + " -Djava.class.path=" + app.exe +
                 " -Dfixture.vm=1 -Dtavimor.executable.path=" + app.exe +
                 " -Dfixture.dashj=2 inprocess/Report x \xc3\xbc",
-            lines[1]);
-  EXPECT_EQ(0u, lines[2].rfind("pid ", 0)) << result.out;
+            lines[2]);
+  EXPECT_EQ(0u, lines[3].rfind("pid ", 0)) << result.out;
 }
 
-// Off the Mac as on it, the VM is the one the launcher is linked with,
-// whatever "javapath" says; only the trace shows the path.
-TEST(launcherMac, javaPathDoesNotChooseTheVm) {
-  macApp app("inProcessApp",
-             std::string(reportComment) + "javapath /nonexistent/bin/java\n");
-  runResult result = app.run({"+DEBUG"});
-  ASSERT_EQ(0, result.status) << result.err;
-  std::vector<std::string> lines = splitLines(result.out);
-  ASSERT_LE(3u, lines.size()) << result.out;
-  EXPECT_EQ(0u, lines[1].rfind("/nonexistent/bin/java -Djava.class.path=", 0))
-      << lines[1];
-  EXPECT_TRUE(contains(result.out, "\ncommand " + app.exe + "\n"))
-      << result.out;
+// The VM is the one of the runtime that the search chooses: "javapath",
+// JAVA_HOME, PATH, installed runtimes. One that cannot be loaded is named.
+TEST(launcherMac, runsInTheRuntimeItFinds) {
+  const std::string java25 = "/usr/lib/jvm/temurin-25-jdk-amd64";
+  struct {
+    const char* name;
+    std::string directives;
+    std::string javaHome;  // "" to leave JAVA_HOME unset
+    int status;
+    std::string expected;  // "java.specification.version" or the message
+  } cases[] = {
+      {"PATH", "", "", 0, "17"},
+      {"JAVA_HOME", "", java25, 0, "25"},
+      {"javapath over JAVA_HOME", "javapath " + java25 + "/bin/java\n",
+       "/nonexistent", 0, "25"},
+      {"javaversion finds an installed runtime", "javaversion 21\n", "", 0,
+       "25"},
+      {"javapath that is not there", "javapath /nonexistent/bin/java\n", "",
+       254,
+       "The Java runtime '/nonexistent/bin/java' has no Java VM library "
+       "(libjvm.so).\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.expected == "25" && !fileExists(java25 + "/bin/java")) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": no Java 25\n";
+      continue;
+    }
+    macApp app("inProcessApp", std::string("mainclass inprocess.Report\n") +
+                                   "vmparam -Dfixture.vm=1\n" + c.directives);
+    runOptions options;
+    if (c.javaHome.empty())
+      options.unset.push_back("JAVA_HOME");
+    else
+      options.environment.push_back("JAVA_HOME=" + c.javaHome);
+    runResult result = app.run({}, options);
+    EXPECT_EQ(c.status, result.status) << result.err;
+    if (c.status == 0) {
+      EXPECT_TRUE(contains(result.out, "version " + c.expected + "\n"))
+          << result.out;
+    } else {
+      EXPECT_EQ(c.expected, result.out);
+    }
+  }
 }
 
 TEST(launcherMac, fileAssociationNativesAnswerFalse) {
@@ -165,10 +200,11 @@ TEST(launcherMac, fileAssociationNativesAnswerFalse) {
   runResult traced = app.run({"+DEBUG"});
   ASSERT_EQ(0, traced.status) << traced.err;
   std::vector<std::string> lines = splitLines(traced.out);
-  ASSERT_LE(2u, lines.size()) << traced.out;
-  // Strings reach the platform side in modified UTF-8: U+1F600 as two
-  // encoded surrogates.
-  std::string echoed = traced.out.substr(lines[0].size() + lines[1].size() + 2);
+  ASSERT_LE(3u, lines.size()) << traced.out;
+  // After the source, the runtime and the command line: strings reach the
+  // platform side in modified UTF-8, U+1F600 as two encoded surrogates.
+  std::string echoed = traced.out.substr(lines[0].size() + lines[1].size() +
+                                         lines[2].size() + 3);
   EXPECT_EQ(
       "checkAssociation(a, b, c, d)\n"
       "check false\n"

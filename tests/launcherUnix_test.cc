@@ -223,6 +223,7 @@ TEST(launcherUnix, javaCommandLineAndDebugTrace) {
   // The trace ends without a line feed: nothing follows it, as the stand-in
   // prints nothing.
   EXPECT_EQ(in.expand("using config file @DIR@/app.config\n"
+                      "java runtime @JAVA@ (unknown version): javapath\n"
                       "@JAVA@ -Dv=1 -Dtavimor.executable.path=@DIR@/app "
                       "-Dj=1 e2e/echo/Main a b c"),
             result.out);

@@ -34,7 +34,8 @@ void run(const std::vector<std::string>& argv, const std::string& cwd = "") {
 // whose Class-Path names lib/realLib.jar, packed with `launcher` into
 // `out`/app; the library lies in `out`/lib, where the manifest points.
 void packApplication(const scratchDirectory& dir, const std::string& launcher,
-                     const std::string& out) {
+                     const std::string& out,
+                     const std::vector<std::string>& packOptions = {}) {
   std::string jar = dir / "app.jar";
   writeFile(jar, readFile(FIXTURE_DIR "/realApp.jar"));
   std::string resources = dir / "resources";
@@ -51,8 +52,11 @@ void packApplication(const scratchDirectory& dir, const std::string& launcher,
   mkdir(out.c_str(), 0755);
   mkdir((out + "/lib").c_str(), 0755);
   writeFile(out + "/lib/realLib.jar", readFile(FIXTURE_DIR "/realLib.jar"));
-  ASSERT_NO_FATAL_FAILURE(run(
-      {LAUNCHER_PACK, "-o", out + "/app", "--launcher", launcher, jar}));
+  std::vector<std::string> argv = {LAUNCHER_PACK, "-o", out + "/app",
+                                   "--launcher", launcher};
+  argv.insert(argv.end(), packOptions.begin(), packOptions.end());
+  argv.push_back(jar);
+  ASSERT_NO_FATAL_FAILURE(run(argv));
 }
 
 }  // namespace
@@ -103,5 +107,46 @@ TEST(singleFileApp, runsLikeAnApplicationOnEveryRuntime) {
                   c.version + "\n",
               result.out)
         << result.err;
+  }
+}
+
+// "javaversion" picks an installed runtime that PATH does not lead to, in
+// both launchers, and names what it found when none will do.
+TEST(singleFileApp, javaversionFindsAnInstalledRuntime) {
+  if (!fileExists(std::string(kJava25Home) + "/bin/java")) {
+    std::cout << "[ SKIPPED  ] no Java 25 at " << kJava25Home << "\n";
+    return;
+  }
+  struct {
+    const char* launcher;
+    const char* requirement;
+    int status;
+    std::string start;  // of standard output
+  } cases[] = {
+      {LAUNCHER_UNIX, "21", 0, "loader present\n"},
+      {LAUNCHER_MAC, "21", 0, "loader present\n"},
+      {LAUNCHER_UNIX, "26-30", 254, "This application needs Java 26 to 30. Found: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.launcher) + " " + c.requirement);
+    scratchDirectory dir;
+    std::string out = dir / "out";
+    writeFile(dir / "directives", std::string("javaversion ") + c.requirement + "\n");
+    ASSERT_NO_FATAL_FAILURE(
+        packApplication(dir, c.launcher, out, {"--directives", dir / "directives"}));
+    runOptions options;
+    options.unset.push_back("JAVA_HOME");
+    if (LAUNCHER_SANITIZED) {
+      writeFile(dir / "lsan.supp", "leak:libjvm.so\n");
+      options.environment.push_back("LSAN_OPTIONS=suppressions=" +
+                                    (dir / "lsan.supp") +
+                                    ":print_suppressions=0");
+    }
+    runResult result = runProgram({out + "/app"}, options);
+    EXPECT_EQ(c.status, result.status) << result.out << result.err;
+    EXPECT_EQ(0u, result.out.rfind(c.start, 0)) << result.out;
+    if (c.status == 0) {
+      EXPECT_NE(std::string::npos, result.out.find("\nversion 25\n")) << result.out;
+    }
   }
 }

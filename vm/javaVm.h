@@ -14,6 +14,7 @@
 #include "util/stringArray.h"
 #include "util/strings.h"
 #include "vm/foldedCounts.h"
+#include "vm/javaRuntimeSearch.h"
 
 class javaVm {
  public:
@@ -65,6 +66,11 @@ class javaVm {
   void setRestartCode(int code) { restartCode = code; }
   // True when the exit code equals the restart code and is not 0.
   bool shouldRestart() const { return exitCode == restartCode && exitCode != 0; }
+  // The Java versions the application accepts ("javaversion").
+  void setJavaVersionRange(const javaVersionRange& range) {
+    javaVersion = range;
+  }
+  const javaVersionRange& getJavaVersionRange() const { return javaVersion; }
   void setSocketPort(int port) { socketPort = port; }
   int getSocketPort() const { return socketPort; }
 
@@ -96,6 +102,7 @@ class javaVm {
   stringArray vmOptions;
   stringArray params;
   ownedString ownArchive;
+  javaVersionRange javaVersion;
 
  private:
   // Removes the first entry of `list` equal to `s`, if any, from the list

@@ -5,5 +5,5 @@ jniVmMac::jniVmMac() {}
 jniVmMac::~jniVmMac() {}
 
 jniCreateVmFunction jniVmMac::getJniCreateVmPtr(char*) {
-  return reinterpret_cast<jniCreateVmFunction>(JNI_CreateJavaVM);
+  return loadJniCreateVm(this);
 }

@@ -15,6 +15,7 @@
 #include "util/stringBuffer.h"
 #include "util/strings.h"
 #include "vm/javaCommandLine.h"
+#include "vm/javaRuntimeSearch.h"
 #include "vm/javaRuntimeVersion.h"
 #include "vm/unix/argumentFile.h"
 
@@ -96,30 +97,20 @@ jniVmUnix::~jniVmUnix() {}
 
 jniCreateVmFunction jniVmUnix::getJniCreateVmPtr(char*) { return createPtr; }
 
-char* jniVmUnix::getNoJreMessage() {
-  return createStringCopy(
-      "Unable to find a Java Runtime. Please download and install a Java "
-      "Runtime from\n"
-      "https://www.tavimor.com/fenwrite/resources/javaruntime.html");
-}
+char* jniVmUnix::getNoJreMessage() { return createNoRuntimeMessage(); }
 
 char* jniVmUnix::getJavaPath() {
-  const char* home = getenv("JAVA_HOME");
-  if (home) {
-    stringBuffer candidate;
-    candidate.append(home);
-    candidate.append("/bin/java");
-    ownedString path(candidate.createString());
-    if (testFile(path.get())) return path.release();
-  }
-  char* found = createExePath("java");
-  if (found) return found;
-  throw getNoJreMessage();
+  javaRuntimeChoice choice = chooseJavaRuntime(nullptr, javaVersionRange());
+  return createStringCopy(choice.program.c_str());
 }
 
 void jniVmUnix::run() {
   if (!mainClass) throw createStringCopy("Main class not defined.");
-  if (!javaPath) javaPath = getJavaPath();
+  {
+    javaRuntimeChoice choice = chooseJavaRuntime(javaPath, javaVersion);
+    traceRuntimeChoice(choice);
+    setJavaPath(createStringCopy(choice.program.c_str()));
+  }
 
   int runtimeVersion = getProgramRuntimeVersion(javaPath);
   javaCommandLine line(*this, runtimeVersion, javaCommandLine::forChildProcess);

@@ -34,8 +34,9 @@ class jniVmUnix : public jniVm {
   jniCreateVmFunction getJniCreateVmPtr(char* javaPath) override;
 
   // Returns a new path of the Java program: $JAVA_HOME/bin/java when that
-  // exists, else the first "java" along PATH. Throws the owned no-runtime
-  // message when neither is found.
+  // exists, else the first "java" along PATH, else the newest installed
+  // runtime. Throws the owned no-runtime message when there is none. run()
+  // chooses with the "javapath" program and "javaversion" range as well.
   static char* getJavaPath();
 
   // Returns a new copy of the two-line no-runtime message.

@@ -21,6 +21,7 @@
 #include "util/pathServices.h"
 #include "util/processGlobals.h"
 #include "util/strings.h"
+#include "vm/javaRuntimeSearch.h"
 
 namespace {
 
@@ -52,6 +53,13 @@ void makeDirectories(const std::string& path) {
 // lookup of the same name.
 const char* descriptionJavaPath(const jniVmUnix& vm) {
   return static_cast<const javaVm&>(vm).getJavaPath();
+}
+
+// The "+DEBUG" line of a runtime of unknown version given by "javapath".
+std::string runtimeLine(const std::string& java, int version = 0) {
+  return "java runtime " + java + " (" +
+         (version ? std::to_string(version) : "unknown version") +
+         "): javapath\n";
 }
 
 // Restores an environment variable's value, or its absence, when it goes.
@@ -186,7 +194,7 @@ TEST_F(jniVmUnixTest, childGetsTheDescriptionInOrderAndDebugEchoesIt) {
     strings expected{java};
     expected.insert(expected.end(), c.arguments.begin(), c.arguments.end());
     EXPECT_EQ(expected, recorded()) << c.echo;
-    EXPECT_EQ(java + " " + c.echo, echo);
+    EXPECT_EQ(runtimeLine(java) + java + " " + c.echo, echo);
     EXPECT_EQ(0, vm.getExitCode());
   }
 }
@@ -278,13 +286,14 @@ TEST_F(jniVmUnixTest, ownArchivePlacementFollowsTheRuntimeVersion) {
   };
   struct {
     const char* release;  // "" for no release file
+    int version;
     bool old;
   } runtimes[] = {
-      {"JAVA_VERSION=\"1.8.0_392\"\n", true},
-      {"JAVA_VERSION=\"11.0.2\"\n", false},
-      {"JAVA_VERSION=\"17.0.2\"\n", false},
-      {"JAVA_VERSION=\"25\"\n", false},
-      {"", false},
+      {"JAVA_VERSION=\"1.8.0_392\"\n", 8, true},
+      {"JAVA_VERSION=\"11.0.2\"\n", 11, false},
+      {"JAVA_VERSION=\"17.0.2\"\n", 17, false},
+      {"JAVA_VERSION=\"25\"\n", 25, false},
+      {"", 0, false},
   };
   std::string java = standIn("home/bin/java");
   debugOn tracing;
@@ -320,7 +329,8 @@ TEST_F(jniVmUnixTest, ownArchivePlacementFollowsTheRuntimeVersion) {
       expected.insert(expected.end(), {"-Xmx1g", "p/Main", "f1"});
       std::string context = std::string(runtime.release) + middle;
       EXPECT_EQ(expected, recorded()) << context;
-      EXPECT_EQ(java + " " + (echoed.empty() ? "" : echoed + " ") +
+      EXPECT_EQ(runtimeLine(java, runtime.version) + java + " " +
+                    (echoed.empty() ? "" : echoed + " ") +
                     "-Xmx1g p/Main f1",
                 echo)
           << context;
@@ -336,7 +346,7 @@ TEST_F(jniVmUnixTest, echoIsWrittenBeforeJavaWrites) {
   vm.setMainClass(copy("Main"));
   capturedOutput out(STDOUT_FILENO, scratch / "out");
   vm.run();
-  EXPECT_EQ(java + " Main" + "from java\n", out.finish());
+  EXPECT_EQ(runtimeLine(java) + java + " Main" + "from java\n", out.finish());
 }
 
 TEST_F(jniVmUnixTest, missingMainClassFailsBeforeAnyLookup) {
@@ -419,10 +429,12 @@ TEST_F(jniVmUnixTest, getJavaPathTriesJavaHomeThenPath) {
 }
 
 TEST_F(jniVmUnixTest, noRuntimeAnywhereGivesTheTwoLineMessage) {
-  savedVariable home("JAVA_HOME"), path("PATH");
+  savedVariable javaHome("JAVA_HOME"), path("PATH"), home("HOME");
   makeDirectories(scratch / "empty");
   setenv("JAVA_HOME", (scratch / "empty").c_str(), 1);
   setenv("PATH", (scratch / "empty").c_str(), 1);
+  setenv("HOME", (scratch / "empty").c_str(), 1);
+  setInstalledRuntimeRoot(scratch / "empty");
 
   ownedString message(jniVmUnix::getNoJreMessage());
   strings parts = lines(message.get());
@@ -447,6 +459,7 @@ TEST_F(jniVmUnixTest, noRuntimeAnywhereGivesTheTwoLineMessage) {
   EXPECT_EQ(message.get(), thrownMessage([&] { vm.run(); }));
   EXPECT_EQ("", out.finish());
   EXPECT_EQ(nullptr, descriptionJavaPath(vm));
+  setInstalledRuntimeRoot("");
 }
 
 TEST_F(jniVmUnixTest, exitStatusOfTheChildBecomesTheExitCode) {
@@ -502,7 +515,8 @@ TEST_F(jniVmUnixTest, unexecutableJavaEndsOnlyTheChildWith127) {
 
     EXPECT_EQ(127, vm.getExitCode()) << c.name;
     EXPECT_EQ(
-        java + " Main" + "after run in " + std::to_string(testProcess) + "\n",
+        runtimeLine(java) + java + " Main" + "after run in " +
+            std::to_string(testProcess) + "\n",
         written);
     ASSERT_EQ(1u, reported.size()) << c.name;
     EXPECT_NE(std::string::npos, reported[0].find(java)) << reported[0];

@@ -5,7 +5,7 @@ import java.util.TreeMap;
 /**
  * Reports how it was started: the process it runs in, its parameters (non-ASCII characters
  * as \\uXXXX, so the output does not depend on the console's encoding), the system properties
- * named "fixture.*" and whether it was loaded from the boot class path.
+ * named "fixture.*", the loader of its classes and the runtime's version.
  */
 public final class Report {
   public static void main(String[] args) {
@@ -24,6 +24,7 @@ public final class Report {
       if (name.startsWith("fixture.")) properties.put(name, System.getProperty(name));
     }
     properties.forEach((name, value) -> System.out.println("property " + name + "=" + value));
+    System.out.println("version " + System.getProperty("java.specification.version"));
   }
 
   private static String escape(String text) {
