@@ -19,6 +19,7 @@
 #include "config/configFile.h"
 #include "driver/restart.h"
 #include "driver/zipComment.h"
+#include "util/fileHandles.h"
 #include "util/pathServices.h"
 #include "util/processGlobals.h"
 #include "util/stringArray.h"
@@ -112,7 +113,8 @@ int sendCommand(const char* host, int port, const char* text) {
   struct hostent* entry = gethostbyname(host);
   if (!entry || entry->h_addrtype != AF_INET || !entry->h_addr_list[0])
     return 0;
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  fileDescriptor connection(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  int fd = connection.get();
   if (fd < 0) {
     socketFailure("Can't create socket\n");
     return 0;
@@ -125,10 +127,9 @@ int sendCommand(const char* host, int port, const char* text) {
   // A failed connection shows as a failed send, as the user expects to read.
   if (!connectTo(fd, address) || !sendAll(fd, text)) {
     socketFailure("Can't send message\n");
-    close(fd);
     return 0;
   }
-  if (close(fd) != 0 && errno != EINTR) {
+  if (connection.close() != 0) {
     socketFailure("Error on closing socket\n");
     return 0;
   }

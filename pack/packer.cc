@@ -13,6 +13,7 @@
 #include "driver/zipComment.h"
 #include "pack/manifest.h"
 #include "pack/zipArchive.h"
+#include "util/fileHandles.h"
 #include "util/pathServices.h"
 #include "util/platformConventions.h"
 #include "util/processGlobals.h"
@@ -76,25 +77,16 @@ class pendingOutput {
 
   // Copies `count` bytes of the file at `source` from its start.
   void copy(const char* source, int64_t count) {
-    FILE* in = fopen(source, "rb");
+    fileStream in(fopen(source, "rbe"));
     if (!in) throwMessage("Unable to open '%s'", source);
     char buffer[65536];
     while (count > 0) {
       size_t want = count < (int64_t)sizeof buffer ? count : sizeof buffer;
-      size_t got = fread(buffer, 1, want, in);
-      if (got == 0) {
-        fclose(in);
-        throwMessage("Unable to read '%s'", source);
-      }
-      try {
-        write(buffer, got);
-      } catch (char*) {
-        fclose(in);
-        throw;
-      }
+      size_t got = fread(buffer, 1, want, in.get());
+      if (got == 0) throwMessage("Unable to read '%s'", source);
+      write(buffer, got);
       count -= got;
     }
-    fclose(in);
   }
 
   void commit() {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "util/fileHandles.h"
 #include "util/processGlobals.h"
 #include "util/stringArray.h"
 #include "util/strings.h"
@@ -38,21 +39,19 @@ std::string canonicalBase(const char* base) {
   return result;
 }
 
-int openForReading(const char* path) {
-  int fd;
+fileDescriptor openForReading(const char* path) {
+  fileDescriptor fd;
   // Without O_NONBLOCK, opening a FIFO would wait for a writer forever; it
   // changes nothing for the regular files that are read.
   do {
-    fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
+    fd.reset(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  } while (!fd.valid() && errno == EINTR);
   // Only regular files have a size to read: a directory, a device or a
   // file of /proc would report none or a meaningless one.
   struct stat status;
-  if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
-    close(fd);
-    fd = -1;
-  }
-  if (fd < 0) throwMessage("Unable to open '%s'", path);
+  if (fd.valid() && (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)))
+    fd.reset();
+  if (!fd.valid()) throwMessage("Unable to open '%s'", path);
   return fd;
 }
 
@@ -113,44 +112,41 @@ char* getExecutablePath() {
 }
 
 int64_t getFileSize(const char* path) {
-  int fd = openForReading(path);
-  off_t size = lseek(fd, 0, SEEK_END);
-  close(fd);
+  fileDescriptor fd = openForReading(path);
+  off_t size = lseek(fd.get(), 0, SEEK_END);
   if (size < 0) throwMessage("Unable to read '%s'", path);
   return size;
 }
 
 char* createFileContent(const char* path, int64_t offset, int64_t count) {
-  int fd = openForReading(path);
+  fileDescriptor fd = openForReading(path);
   ownedString content(new char[count + 1]);
   int64_t done = 0;
   while (done < count) {
-    ssize_t n = pread(fd, content.get() + done, count - done, offset + done);
+    ssize_t n =
+        pread(fd.get(), content.get() + done, count - done, offset + done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      throwMessage("Unable to read '%s'", path);
-    }
+    if (n < 0) throwMessage("Unable to read '%s'", path);
     if (n == 0) break;
     done += n;
   }
-  close(fd);
   // A file that shrank meanwhile leaves no unread bytes behind the text.
   memset(content.get() + done, 0, count - done + 1);
   return content.release();
 }
 
-char* fillTempFile(char* path, int fd, const char* text) {
+char* fillTempFile(char* path, int descriptor, const char* text) {
   ownedString owned(path);
+  fileDescriptor fd(descriptor);
   size_t length = strlen(text);
   size_t done = 0;
   while (done < length) {
-    ssize_t n = write(fd, text + done, length - done);
+    ssize_t n = write(fd.get(), text + done, length - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += n;
   }
-  if (close(fd) != 0 && errno != EINTR) done = (size_t)-1;
+  if (fd.close() != 0) done = (size_t)-1;
   if (done != length) {
     unlink(path);
     throwMessage("Failed to write to temporary file.");

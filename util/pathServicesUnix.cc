@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "util/fileHandles.h"
 #include "util/pathServices.h"
 #include "util/stringArray.h"
 #include "util/strings.h"
@@ -23,19 +24,13 @@ char* writeTempFile(const char* text) {
 }
 
 void addFiles(stringArray* list, const char* directory, const char* suffix) {
-  DIR* dir = opendir(directory);
+  directoryStream dir(opendir(directory));
   if (!dir) return;
-  try {
-    // Resolved once: resolving it again for each of thousands of entries
-    // would cost more than the listing itself.
-    std::string prefix = entryPathPrefix(directory);
-    while (struct dirent* entry = readdir(dir)) {
-      if (nameHasSuffix(entry->d_name, suffix))
-        list->append(createStringCopy((prefix + entry->d_name).c_str()));
-    }
-  } catch (...) {
-    closedir(dir);
-    throw;
+  // Resolved once: resolving it again for each of thousands of entries
+  // would cost more than the listing itself.
+  std::string prefix = entryPathPrefix(directory);
+  while (struct dirent* entry = readdir(dir.get())) {
+    if (nameHasSuffix(entry->d_name, suffix))
+      list->append(createStringCopy((prefix + entry->d_name).c_str()));
   }
-  closedir(dir);
 }

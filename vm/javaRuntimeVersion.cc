@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "util/fileHandles.h"
+
 namespace {
 
 // Returns the canonical path of `path` with `levels` trailing components
@@ -32,11 +34,11 @@ int versionInHome(const std::string& home) {
 }  // namespace
 
 int readReleaseVersion(const char* releasePath) {
-  FILE* file = fopen(releasePath, "re");
+  fileStream file(fopen(releasePath, "re"));
   if (!file) return 0;
   int version = 0;
   char line[512];
-  while (fgets(line, sizeof line, file)) {
+  while (fgets(line, sizeof line, file.get())) {
     if (strncmp(line, "JAVA_VERSION=", 13) != 0) continue;
     const char* value = line + 13;
     if (*value == '"') value++;
@@ -45,7 +47,6 @@ int readReleaseVersion(const char* releasePath) {
     version = first > 0 ? first : 0;
     break;
   }
-  fclose(file);
   return version;
 }
 
