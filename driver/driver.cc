@@ -19,6 +19,7 @@
 #include "config/configFile.h"
 #include "driver/restart.h"
 #include "driver/zipComment.h"
+#include "util/canonicalPath.h"
 #include "util/fileHandles.h"
 #include "util/pathServices.h"
 #include "util/processGlobals.h"
@@ -81,11 +82,9 @@ bool connectTo(int fd, const struct sockaddr_in& address) {
 char* createConfigCandidate(const char* exePath) {
   ownedString candidate(createString(exePath, ".config"));
   if (testFile(candidate.get())) return candidate.release();
-  char* resolved = realpath(exePath, nullptr);
+  ownedString resolved(createCanonicalPath(exePath));
   if (!resolved) return candidate.release();
-  char* result = createString(resolved, ".config");
-  free(resolved);
-  return result;
+  return createString(resolved.get(), ".config");
 }
 
 int reportFailure(char* message) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "util/canonicalPath.h"
 #include "util/fileHandles.h"
 #include "util/processGlobals.h"
 #include "util/stringArray.h"
@@ -31,10 +32,9 @@ std::string currentDirectory() {
 // Returns the canonical form of `base`, with the root directory as "".
 std::string canonicalBase(const char* base) {
   if (*base == 0) return "";
-  char* resolved = realpath(base, nullptr);
+  ownedString resolved(createCanonicalPath(base));
   if (!resolved) return base;
-  std::string result(resolved);
-  free(resolved);
+  std::string result(resolved.get());
   if (result == "/") result.clear();
   return result;
 }
@@ -104,11 +104,8 @@ char* createExePath(const char* name) {
 }
 
 char* getExecutablePath() {
-  char* resolved = realpath(HACKexePath, nullptr);
-  if (!resolved) return createStringCopy(HACKexePath);
-  char* result = createStringCopy(resolved);
-  free(resolved);
-  return result;
+  char* resolved = createCanonicalPath(HACKexePath);
+  return resolved ? resolved : createStringCopy(HACKexePath);
 }
 
 int64_t getFileSize(const char* path) {

@@ -7,17 +7,18 @@
 #include <cstring>
 #include <string>
 
+#include "util/canonicalPath.h"
 #include "util/fileHandles.h"
+#include "util/strings.h"
 
 namespace {
 
 // Returns the canonical path of `path` with `levels` trailing components
 // removed, or "" when it cannot be resolved.
 std::string canonicalAncestor(const char* path, int levels) {
-  char* resolved = realpath(path, nullptr);
+  ownedString resolved(createCanonicalPath(path));
   if (!resolved) return "";
-  std::string result(resolved);
-  free(resolved);
+  std::string result(resolved.get());
   for (int i = 0; i < levels; i++) {
     size_t slash = result.rfind('/');
     if (slash == std::string::npos) return "";
