@@ -132,25 +132,6 @@ char* createFileContent(const char* path, int64_t offset, int64_t count) {
   return content.release();
 }
 
-char* fillTempFile(char* path, int descriptor, const char* text) {
-  ownedString owned(path);
-  fileDescriptor fd(descriptor);
-  size_t length = strlen(text);
-  size_t done = 0;
-  while (done < length) {
-    ssize_t n = write(fd.get(), text + done, length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  if (fd.close() != 0) done = (size_t)-1;
-  if (done != length) {
-    unlink(path);
-    throwMessage("Failed to write to temporary file.");
-  }
-  return owned.release();
-}
-
 std::string entryPathPrefix(const char* directory) {
   ownedString resolved(createAbsolutePath(directory, ""));
   std::string prefix(resolved.get());

@@ -48,7 +48,8 @@ int64_t getFileSize(const char* path);
 char* createFileContent(const char* path, int64_t offset, int64_t count);
 
 // Creates a new, uniquely named file under /tmp holding `text` (without its
-// terminator), mode 0600, and returns its new path. Throws "Unable to create
+// terminator), mode 0600, and returns its new path: createTempFile with the
+// platform's template and way of making the file. Throws "Unable to create
 // temporary file." or "Failed to write to temporary file."; a file that
 // could not be written whole is removed again.
 char* writeTempFile(const char* text);
@@ -76,10 +77,5 @@ bool nameHasSuffix(const char* name, const char* suffix);
 // Returns what createAbsolutePath(directory, name) puts before a plain entry
 // name (no "/", not "." or ".."): the canonical directory and a "/".
 std::string entryPathPrefix(const char* directory);
-
-// Writes `text` to the new file open on `fd` at `path` (owned; it passes to
-// this function) and closes it. Returns `path`, or removes the file, frees
-// the path and throws "Failed to write to temporary file.".
-char* fillTempFile(char* path, int fd, const char* text);
 
 #endif

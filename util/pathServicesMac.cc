@@ -11,7 +11,7 @@
 #include "util/pathServices.h"
 #include "util/stringArray.h"
 #include "util/strings.h"
-#include "util/uniqueFile.h"
+#include "util/tempFile.h"
 
 namespace {
 
@@ -45,10 +45,8 @@ int testFile(const char* path) {
 }
 
 char* writeTempFile(const char* text) {
-  ownedString path(createStringCopy("/tmp/tavimor-envdump-XXXX"));
-  int fd = createUniqueFile(path.get());
-  if (fd < 0) throwMessage("Unable to create temporary file.");
-  return fillTempFile(path.release(), fd, text);
+  // Four X's, which the C library's mkstemp would refuse.
+  return createTempFile("/tmp/tavimor-envdump-XXXX", text, createUniqueFile);
 }
 
 void addFiles(stringArray* list, const char* directory, const char* suffix) {

@@ -421,34 +421,3 @@ TEST(pathServices, nameHasSuffix) {
     EXPECT_EQ(c.matches, nameHasSuffix(c.name, c.suffix));
   }
 }
-
-TEST_F(pathServicesTest, fillTempFileWritesAndCloses) {
-  std::string big;
-  for (int i = 0; i < 300000; i++) big += (char)('!' + i % 90);
-  const std::string texts[] = {"", "A=1\n", "\x01\xff\\u0000", big};
-  int number = 0;
-  for (const std::string& text : texts) {
-    SCOPED_TRACE(number);
-    std::string path = scratch / ("temp" + std::to_string(number++));
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    ASSERT_GE(fd, 0);
-    char* owned = createStringCopy(path.c_str());
-    char* result = fillTempFile(owned, fd, text.c_str());
-    EXPECT_EQ(owned, result);
-    delete[] result;
-    EXPECT_EQ(-1, fcntl(fd, F_GETFD)) << "descriptor left open";
-    EXPECT_EQ(text, readFile(path));
-  }
-}
-
-TEST_F(pathServicesTest, fillTempFileRemovesWhatItCouldNotWrite) {
-  std::string path = scratch / "readOnly";
-  writeFile(path, "", 0600);
-  int fd = open(path.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ("Failed to write to temporary file.", thrownMessage([&] {
-              delete[] fillTempFile(createStringCopy(path.c_str()), fd, "A=1");
-            }));
-  EXPECT_FALSE(fileExists(path));
-  EXPECT_EQ(-1, fcntl(fd, F_GETFD)) << "descriptor left open";
-}

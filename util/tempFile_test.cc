@@ -1,0 +1,107 @@
+#include "util/tempFile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/testSupport.h"
+#include "util/strings.h"
+
+namespace {
+
+// The descriptors the makers below handed out, to check that none is left
+// open.
+std::vector<int> madeDescriptors;
+
+int recordingMaker(char* pathTemplate) {
+  int fd = createUniqueFile(pathTemplate);
+  madeDescriptors.push_back(fd);
+  return fd;
+}
+
+// Makes the file, then hands out a descriptor on which writing fails: one
+// open for reading only, or one of a full disk.
+int readOnlyMaker(char* pathTemplate) {
+  int made = createUniqueFile(pathTemplate);
+  if (made < 0) return -1;
+  close(made);
+  int fd = open(pathTemplate, O_RDONLY | O_CLOEXEC);
+  madeDescriptors.push_back(fd);
+  return fd;
+}
+
+int fullDiskMaker(char* pathTemplate) {
+  int made = createUniqueFile(pathTemplate);
+  if (made < 0) return -1;
+  close(made);
+  int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  madeDescriptors.push_back(fd);
+  return fd;
+}
+
+int failingMaker(char*) {
+  errno = EACCES;
+  return -1;
+}
+
+void expectAllClosed() {
+  for (int fd : madeDescriptors)
+    EXPECT_EQ(-1, fcntl(fd, F_GETFD)) << "descriptor " << fd << " left open";
+  madeDescriptors.clear();
+}
+
+}  // namespace
+
+TEST(tempFile, writesTheTextIntoANewPrivateFile) {
+  scratchDirectory scratch;
+  std::string big;
+  for (int i = 0; i < 300000; i++) big += (char)('!' + i % 90);
+  const std::string texts[] = {"", "A=1\n", "\x01\xff\\u0000", big};
+  const std::string pathTemplate = scratch / "t-XXXXXX";
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.size());
+    ownedString path(
+        createTempFile(pathTemplate.c_str(), text.c_str(), recordingMaker));
+    std::string made = path.get();
+    EXPECT_EQ(pathTemplate.size(), made.size());
+    EXPECT_EQ(0u, made.rfind(scratch / "t-", 0)) << made;
+    EXPECT_EQ(std::string::npos, made.find("XXXXXX")) << made;
+    struct stat status;
+    ASSERT_EQ(0, lstat(made.c_str(), &status));
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(0600, status.st_mode & 07777);
+    EXPECT_EQ(text, readFile(made));
+  }
+  EXPECT_EQ(4u, madeDescriptors.size());
+  expectAllClosed();
+}
+
+TEST(tempFile, aFileThatCannotBeWrittenWholeIsRemoved) {
+  struct {
+    const char* what;
+    uniqueFileMaker maker;
+    const char* message;
+  } cases[] = {
+      {"no file can be made", failingMaker, "Unable to create temporary file."},
+      {"a descriptor open for reading only", readOnlyMaker,
+       "Failed to write to temporary file."},
+      {"a full disk", fullDiskMaker, "Failed to write to temporary file."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratchDirectory scratch;
+    const std::string pathTemplate = scratch / "t-XXXXXX";
+    EXPECT_EQ(c.message, thrownMessage([&] {
+                delete[] createTempFile(pathTemplate.c_str(), "A=1", c.maker);
+              }));
+    expectAllClosed();
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path()))
+        << "a file was left behind";
+  }
+}
