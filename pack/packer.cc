@@ -78,12 +78,14 @@ class pendingOutput {
   // Copies `count` bytes of the file at `source` from its start.
   void copy(const char* source, int64_t count) {
     fileStream in(fopen(source, "rbe"));
-    if (!in) throwMessage("Unable to open '%s'", source);
+    if (!in) throwMessage("Unable to open '%s': %s", source, strerror(errno));
     char buffer[65536];
     while (count > 0) {
       size_t want = count < (int64_t)sizeof buffer ? count : sizeof buffer;
       size_t got = fread(buffer, 1, want, in.get());
-      if (got == 0) throwMessage("Unable to read '%s'", source);
+      if (got == 0)
+        throwMessage("Unable to read '%s': %s", source,
+                     ferror(in.get()) ? strerror(errno) : "it ended early");
       write(buffer, got);
       count -= got;
     }

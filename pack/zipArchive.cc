@@ -1,5 +1,6 @@
 #include "pack/zipArchive.h"
 
+#include <errno.h>
 #include <strings.h>
 #include <zlib.h>
 
@@ -113,7 +114,7 @@ std::optional<std::string> readArchiveEntry(const char* path,
   int64_t endRecord = findEndRecord(path);
   if (endRecord < 0) throwDamaged(path, "no end record ends the file");
   fileStream file(fopen(path, "rbe"));
-  if (!file) throwMessage("Unable to open '%s'", path);
+  if (!file) throwMessage("Unable to open '%s': %s", path, strerror(errno));
 
   std::string end = readBytes(file.get(), path, endRecord, kEndRecordLength);
   uint64_t entries = get2(end, 10);

@@ -24,7 +24,8 @@ std::string currentDirectory() {
   std::string buffer(1024, '\0');
   for (;;) {
     if (getcwd(&buffer[0], buffer.size())) return buffer.c_str();
-    if (errno != ERANGE) throwMessage("Unable to read the working directory.");
+    if (errno != ERANGE)
+      throwMessage("Unable to read the working directory: %s", strerror(errno));
     buffer.resize(buffer.size() * 2);
   }
 }
@@ -111,7 +112,7 @@ char* getExecutablePath() {
 int64_t getFileSize(const char* path) {
   fileDescriptor fd = openForReading(path);
   off_t size = lseek(fd.get(), 0, SEEK_END);
-  if (size < 0) throwMessage("Unable to read '%s'", path);
+  if (size < 0) throwMessage("Unable to read '%s': %s", path, strerror(errno));
   return size;
 }
 
@@ -123,7 +124,7 @@ char* createFileContent(const char* path, int64_t offset, int64_t count) {
     ssize_t n =
         pread(fd.get(), content.get() + done, count - done, offset + done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throwMessage("Unable to read '%s'", path);
+    if (n < 0) throwMessage("Unable to read '%s': %s", path, strerror(errno));
     if (n == 0) break;
     done += n;
   }

@@ -33,18 +33,19 @@ char* getExecutablePath();
 // "." is skipped, ".." cuts the last component, an inner empty component
 // adds a "/", a trailing "/" adds nothing. An empty result means the root
 // directory and is returned as "/". A base that cannot be resolved is used
-// as written. Throws when the working directory cannot be read.
+// as written. Throws "Unable to read the working directory: <reason>" when
+// the working directory cannot be read.
 char* createAbsolutePath(const char* base, const char* path);
 
 // Returns the size of the file in bytes. Throws "Unable to open '%s'" when
 // it cannot be opened for reading or is not a regular file (a directory, a
-// device).
+// device), "Unable to read '%s': <reason>" when its end cannot be found.
 int64_t getFileSize(const char* path);
 
 // Returns a new buffer of count + 1 bytes: up to `count` bytes read from
 // `offset` (fewer when the file is shorter), then a NUL. Bytes are copied
 // unchanged, NUL bytes included. Throws "Unable to open '%s'" as
-// getFileSize does, "Unable to read '%s'" when reading fails.
+// getFileSize does, "Unable to read '%s': <reason>" when reading fails.
 char* createFileContent(const char* path, int64_t offset, int64_t count);
 
 // Creates a new, uniquely named file under /tmp holding `text` (without its

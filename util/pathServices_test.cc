@@ -156,6 +156,15 @@ TEST_F(pathServicesTest, createAbsolutePathWithoutBaseUsesTheWorkingDirectory) {
   }
 }
 
+TEST_F(pathServicesTest, aVanishedWorkingDirectoryIsReportedWithTheReason) {
+  std::string gone = scratch / "gone";
+  makeDirectory(gone);
+  enter(gone);
+  ASSERT_EQ(0, rmdir(gone.c_str()));
+  EXPECT_EQ("Unable to read the working directory: No such file or directory",
+            thrownMessage([] { delete[] createAbsolutePath(nullptr, "x"); }));
+}
+
 TEST_F(pathServicesTest, createAbsolutePathHandlesLongPaths) {
   // A working directory far beyond 1024 bytes.
   std::string deep = scratch.path();
