@@ -55,7 +55,7 @@ std::string describe(const javaVm& vm, const std::string& directory) {
     if (!text.empty()) text += " ";
     text += field;
   };
-  if (vm.getJavaPath()) add("java=" + std::string(vm.getJavaPath()));
+  if (vm.getJavaProgram()) add("java=" + std::string(vm.getJavaProgram()));
   if (vm.getMainClass()) add("main=" + std::string(vm.getMainClass()));
   if (vm.getClassPath().size()) add("cp=" + listText(vm.getClassPath()));
   if (vm.getBootPath().size()) add("boot=" + listText(vm.getBootPath()));

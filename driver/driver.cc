@@ -27,8 +27,6 @@
 #include "util/strings.h"
 #include "vm/javaVm.h"
 
-int shell = 0;
-
 namespace {
 
 void socketFailure(const char* message) {
@@ -142,7 +140,8 @@ void configureAndRun(javaVm* vm, char* configPath, char* exePath, int argc,
   std::unique_ptr<configFile> config;
   bool configGiven = false;
   debug = 0;
-  shell = 0;
+  // Forwarding mode: set by "+SHELL", cleared when a forward fails.
+  int shell = 0;
 
   for (int i = 1; i < argc; i++) {
     const char* argument = argv[i];

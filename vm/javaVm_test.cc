@@ -38,7 +38,7 @@ TEST(javaVm, startsEmpty) {
   EXPECT_EQ(0, vm.getExitCode());
   EXPECT_EQ(0, vm.getRestartCode());
   EXPECT_FALSE(vm.shouldRestart());
-  EXPECT_EQ(nullptr, vm.getJavaPath());
+  EXPECT_EQ(nullptr, vm.getJavaProgram());
   EXPECT_EQ(nullptr, vm.getMainClass());
   for (const stringArray* list :
        {&vm.getClassPath(), &vm.getBootPath(), &vm.getSkipPath(),
@@ -73,7 +73,7 @@ TEST(javaVm, mainClassGetsSlashesAndTheLastOneWins) {
   EXPECT_STREQ("second/Main", vm.getMainClass());
   vm.setJavaPath(copy("/one/java"));
   vm.setJavaPath(copy("/two/java"));
-  EXPECT_STREQ("/two/java", vm.getJavaPath());
+  EXPECT_STREQ("/two/java", vm.getJavaProgram());
 }
 
 TEST(javaVm, bootEntryRefusesALaterClassPathEntryWhateverItsCase) {

@@ -46,12 +46,6 @@ void makeDirectories(const std::string& path) {
   mkdir(path.c_str(), 0755);
 }
 
-// The launch description's own Java path, hidden in jniVmUnix by the static
-// lookup of the same name.
-const char* descriptionJavaPath(const jniVmUnix& vm) {
-  return static_cast<const javaVm&>(vm).getJavaPath();
-}
-
 // Restores an environment variable's value, or its absence, when it goes.
 class savedVariable {
  public:
@@ -241,7 +235,7 @@ TEST_F(jniVmUnixTest, missingMainClassFailsBeforeAnyLookup) {
   capturedOutput out(STDOUT_FILENO, scratch / "out");
   EXPECT_EQ("Main class not defined.",
             thrownMessage([&] { withoutJava.run(); }));
-  EXPECT_EQ(nullptr, descriptionJavaPath(withoutJava));
+  EXPECT_EQ(nullptr, withoutJava.getJavaProgram());
 
   jniVmUnix withJava;
   withJava.setJavaPath(copy(standIn("j/bin/java")));
@@ -261,7 +255,7 @@ TEST_F(jniVmUnixTest, configuredJavaPathIsUsedAsWritten) {
   vm.setMainClass(copy("Main"));
   vm.run();
   EXPECT_EQ((strings{written, "Main"}), recorded());
-  EXPECT_EQ(written, descriptionJavaPath(vm));
+  EXPECT_EQ(written, vm.getJavaProgram());
 }
 
 TEST_F(jniVmUnixTest, javaPathIsLookedUpWhenNoneIsConfigured) {
@@ -272,7 +266,7 @@ TEST_F(jniVmUnixTest, javaPathIsLookedUpWhenNoneIsConfigured) {
   vm.setMainClass(copy("Main"));
   vm.run();
   EXPECT_EQ((strings{java, "Main"}), recorded());
-  EXPECT_EQ(java, descriptionJavaPath(vm));
+  EXPECT_EQ(java, vm.getJavaProgram());
   EXPECT_EQ(4, vm.getExitCode());
 }
 
@@ -337,7 +331,7 @@ TEST_F(jniVmUnixTest, noRuntimeAnywhereGivesTheTwoLineMessage) {
   capturedOutput out(STDOUT_FILENO, scratch / "out");
   EXPECT_EQ(message.get(), thrownMessage([&] { vm.run(); }));
   EXPECT_EQ("", out.finish());
-  EXPECT_EQ(nullptr, descriptionJavaPath(vm));
+  EXPECT_EQ(nullptr, vm.getJavaProgram());
 }
 
 TEST_F(jniVmUnixTest, exitStatusOfTheChildBecomesTheExitCode) {
