@@ -390,8 +390,7 @@ TEST_F(pathServicesTest, addEnvironmentNamesListsEveryEntryInOrder) {
     std::string text(*entry);
     expected.push_back(text.substr(0, text.find('=')));
   }
-  std::vector<std::string> actual;
-  for (int i = 0; i < names.size(); i++) actual.push_back(names[i]);
+  std::vector<std::string> actual = contents(names);
   EXPECT_EQ(expected, actual);
   std::set<std::string> unique(actual.begin(), actual.end());
   EXPECT_EQ(1u, unique.count("UTILTEST_X"));

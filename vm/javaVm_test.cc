@@ -7,22 +7,11 @@
 
 #include "tests/testSupport.h"
 #include "util/strings.h"
+#include "vm/idleVm.h"
 
 namespace {
 
-// The description on its own: the runner does nothing.
-class descriptionOnly : public javaVm {
- public:
-  void run() override {}
-};
-
 typedef std::vector<std::string> strings;
-
-strings contents(const stringArray& list) {
-  strings result;
-  for (int i = 0; i < list.size(); i++) result.push_back(list[i]);
-  return result;
-}
 
 char* copy(const std::string& s) { return createStringCopy(s.c_str()); }
 
@@ -34,7 +23,7 @@ std::string joined(const javaVm& vm, const stringArray& list) {
 }  // namespace
 
 TEST(javaVm, startsEmpty) {
-  descriptionOnly vm;
+  idleVm vm;
   EXPECT_EQ(0, vm.getExitCode());
   EXPECT_EQ(0, vm.getRestartCode());
   EXPECT_FALSE(vm.shouldRestart());
@@ -58,7 +47,7 @@ TEST(javaVm, mainClassGetsSlashesAndTheLastOneWins) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    descriptionOnly vm;
+    idleVm vm;
     char* handed = copy(c.given);
     vm.setMainClass(handed);
     // Converted in place: the very string handed over is kept.
@@ -67,7 +56,7 @@ TEST(javaVm, mainClassGetsSlashesAndTheLastOneWins) {
   }
 
   // The first value is freed on replacement (the leak checker sees it).
-  descriptionOnly vm;
+  idleVm vm;
   vm.setMainClass(copy("first.Main"));
   vm.setMainClass(copy("second.Main"));
   EXPECT_STREQ("second/Main", vm.getMainClass());
@@ -77,7 +66,7 @@ TEST(javaVm, mainClassGetsSlashesAndTheLastOneWins) {
 }
 
 TEST(javaVm, bootEntryRefusesALaterClassPathEntryWhateverItsCase) {
-  descriptionOnly vm;
+  idleVm vm;
   vm.addBootPath(copy("/x/app.jar"));
   vm.addPath(copy("/X/APP.JAR"));
   vm.addPath(copy("/x/other.jar"));
@@ -86,7 +75,7 @@ TEST(javaVm, bootEntryRefusesALaterClassPathEntryWhateverItsCase) {
 }
 
 TEST(javaVm, bootEntryRemovesOnlyTheFirstMatchingClassPathEntry) {
-  descriptionOnly vm;
+  idleVm vm;
   for (const char* entry : {"/a", "/b", "/a"}) vm.addPath(copy(entry));
   vm.addBootPath(copy("/A"));
   EXPECT_EQ((strings{"/b", "/a"}), contents(vm.getClassPath()));
@@ -99,7 +88,7 @@ TEST(javaVm, bootEntryRemovesOnlyTheFirstMatchingClassPathEntry) {
 }
 
 TEST(javaVm, skipEntryRemovesEarlierEntriesAndRefusesLaterOnes) {
-  descriptionOnly vm;
+  idleVm vm;
   vm.addPath(copy("/a"));
   vm.addPath(copy("/keep"));
   vm.addBootPath(copy("/b"));
@@ -121,7 +110,7 @@ TEST(javaVm, skipEntryRemovesEarlierEntriesAndRefusesLaterOnes) {
 }
 
 TEST(javaVm, createPathJoinsAnyListWithColons) {
-  descriptionOnly vm;
+  idleVm vm;
   EXPECT_EQ("", joined(vm, vm.getClassPath()));
   vm.addPath(copy("/a"));
   EXPECT_EQ("/a", joined(vm, vm.getClassPath()));
@@ -150,7 +139,7 @@ TEST(javaVm, migrateDashJMovesOnlyJDashParameters) {
       {{}, {}, {}},
   };
   for (const auto& c : cases) {
-    descriptionOnly vm;
+    idleVm vm;
     vm.addVmOption(copy("-Dbefore=1"));
     for (const std::string& p : c.params) vm.addParam(copy(p));
     vm.migrateDashJ();
@@ -171,7 +160,7 @@ TEST(javaVm, shouldRestartOnlyOnANonZeroRestartCode) {
       {0, 3, false}, {-1, -1, true}, {255, -1, false},
   };
   for (const auto& c : cases) {
-    descriptionOnly vm;
+    idleVm vm;
     vm.setExitCode(c.exitCode);
     vm.setRestartCode(c.restartCode);
     EXPECT_EQ(c.restart, vm.shouldRestart())
@@ -180,7 +169,7 @@ TEST(javaVm, shouldRestartOnlyOnANonZeroRestartCode) {
 }
 
 TEST(javaVm, getParamsReturnsIndependentCopies) {
-  descriptionOnly vm;
+  idleVm vm;
   vm.addParam(copy("one"));
   vm.addParam(copy("two words"));
   stringArray* params = vm.getParams();
@@ -203,7 +192,7 @@ TEST(javaVm, destructorDeletesEveryRegisteredTempFile) {
   std::string kept = scratch / "kept.tmp";
   for (const std::string& path : {twice, once, kept}) writeFile(path, "x");
   {
-    descriptionOnly vm;
+    idleVm vm;
     vm.addTempFile((scratch / "never-created.tmp").c_str());
     std::string path = twice;
     vm.addTempFile(path.c_str());

@@ -26,19 +26,6 @@ typedef std::vector<std::string> strings;
 
 char* copy(const std::string& s) { return createStringCopy(s.c_str()); }
 
-// The text split at line feeds; a final line feed ends the last line.
-strings lines(const std::string& text) {
-  strings result;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    result.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return result;
-}
-
 void makeDirectories(const std::string& path) {
   for (size_t slash = path.find('/', 1); slash != std::string::npos;
        slash = path.find('/', slash + 1))
@@ -65,12 +52,6 @@ class savedVariable {
   const char* name;
   bool wasSet;
   std::string saved;
-};
-
-class debugOn {
- public:
-  debugOn() { debug = 1; }
-  ~debugOn() { debug = 0; }
 };
 
 // Handler and the flags a caller chooses; the C library adds flags of its
@@ -101,7 +82,7 @@ class jniVmUnixTest : public ::testing::Test {
     return path;
   }
 
-  strings recorded() { return lines(readFile(record)); }
+  strings recorded() { return splitLines(readFile(record)); }
 
   scratchDirectory scratch;
   std::string record = scratch / "arguments";
@@ -154,7 +135,7 @@ TEST_F(jniVmUnixTest, childGetsTheDescriptionInOrderAndDebugEchoesIt) {
       {{}, {}, {}, {}, {"p/Main"}, "p/Main"},
   };
   std::string java = standIn("j/bin/java");
-  debugOn tracing;
+  debugTrace tracing;
   for (const auto& c : cases) {
     jniVmUnix vm;
     vm.setJavaPath(copy(java));
@@ -215,7 +196,7 @@ TEST_F(jniVmUnixTest, bootOptionFollowsTheRuntimeReleaseFile) {
 
 TEST_F(jniVmUnixTest, echoIsWrittenBeforeJavaWrites) {
   std::string java = standIn("j/bin/java", "echo from java; exit 0");
-  debugOn tracing;
+  debugTrace tracing;
   jniVmUnix vm;
   vm.setJavaPath(copy(java));
   vm.setMainClass(copy("Main"));
@@ -229,7 +210,7 @@ TEST_F(jniVmUnixTest, missingMainClassFailsBeforeAnyLookup) {
   unsetenv("JAVA_HOME");
   makeDirectories(scratch / "empty");
   setenv("PATH", (scratch / "empty").c_str(), 1);
-  debugOn tracing;
+  debugTrace tracing;
 
   jniVmUnix withoutJava;
   capturedOutput out(STDOUT_FILENO, scratch / "out");
@@ -310,7 +291,7 @@ TEST_F(jniVmUnixTest, noRuntimeAnywhereGivesTheTwoLineMessage) {
   setenv("PATH", (scratch / "empty").c_str(), 1);
 
   ownedString message(jniVmUnix::getNoJreMessage());
-  strings parts = lines(message.get());
+  strings parts = splitLines(message.get());
   ASSERT_EQ(2u, parts.size());
   EXPECT_EQ(
       "Unable to find a Java Runtime. Please download and install a Java "
@@ -325,7 +306,7 @@ TEST_F(jniVmUnixTest, noRuntimeAnywhereGivesTheTwoLineMessage) {
   EXPECT_EQ(message.get(),
             thrownMessage([] { delete[] jniVmUnix::getJavaPath(); }));
 
-  debugOn tracing;
+  debugTrace tracing;
   jniVmUnix vm;
   vm.setMainClass(copy("Main"));
   capturedOutput out(STDOUT_FILENO, scratch / "out");
@@ -370,7 +351,7 @@ TEST_F(jniVmUnixTest, unexecutableJavaEndsOnlyTheChildWith127) {
       {"directory", EACCES},
       {"notExecutable", EACCES},
   };
-  debugOn tracing;
+  debugTrace tracing;
   for (const auto& c : cases) {
     std::string java = scratch / c.name;
     jniVmUnix vm;
@@ -383,7 +364,7 @@ TEST_F(jniVmUnixTest, unexecutableJavaEndsOnlyTheChildWith127) {
     // Were the child to come back from run, this line would appear twice.
     printf("after run in %d\n", static_cast<int>(getpid()));
     std::string written = out.finish();
-    strings reported = lines(err.finish());
+    strings reported = splitLines(err.finish());
 
     EXPECT_EQ(127, vm.getExitCode()) << c.name;
     EXPECT_EQ(
