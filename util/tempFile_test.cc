@@ -25,24 +25,23 @@ int recordingMaker(char* pathTemplate) {
   return fd;
 }
 
-// Makes the file, then hands out a descriptor on which writing fails: one
-// open for reading only, or one of a full disk.
-int readOnlyMaker(char* pathTemplate) {
+// Makes the file, then hands out instead a descriptor on which writing
+// fails: `path` opened with `flags`.
+int makeThenReopen(char* pathTemplate, const char* path, int flags) {
   int made = createUniqueFile(pathTemplate);
   if (made < 0) return -1;
   close(made);
-  int fd = open(pathTemplate, O_RDONLY | O_CLOEXEC);
+  int fd = open(path ? path : pathTemplate, flags | O_CLOEXEC);
   madeDescriptors.push_back(fd);
   return fd;
 }
 
+int readOnlyMaker(char* pathTemplate) {
+  return makeThenReopen(pathTemplate, nullptr, O_RDONLY);
+}
+
 int fullDiskMaker(char* pathTemplate) {
-  int made = createUniqueFile(pathTemplate);
-  if (made < 0) return -1;
-  close(made);
-  int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
-  madeDescriptors.push_back(fd);
-  return fd;
+  return makeThenReopen(pathTemplate, "/dev/full", O_WRONLY);
 }
 
 int failingMaker(char*) {
