@@ -52,14 +52,13 @@ class pendingOutput {
     std::string pattern = directoryOf(output) + "/." + base + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back(0);
-    fd = createUniqueFile(name.data());
-    if (fd < 0)
+    fd.reset(createUniqueFile(name.data()));
+    if (!fd.valid())
       throwMessage("Unable to create a file in '%s': %s",
                    directoryOf(output).c_str(), strerror(errno));
     path = name.data();
   }
   ~pendingOutput() {
-    if (fd >= 0) close(fd);
     if (!committed) unlink(path.c_str());
   }
   pendingOutput(const pendingOutput&) = delete;
@@ -67,7 +66,7 @@ class pendingOutput {
 
   void write(const char* bytes, size_t count) {
     while (count > 0) {
-      ssize_t written = ::write(fd, bytes, count);
+      ssize_t written = ::write(fd.get(), bytes, count);
       if (written < 0 && errno == EINTR) continue;
       if (written < 0) throwWriteFailure();
       bytes += written;
@@ -92,10 +91,8 @@ class pendingOutput {
   }
 
   void commit() {
-    if (fchmod(fd, 0755) != 0) throwWriteFailure();
-    int closed = close(fd);
-    fd = -1;
-    if (closed != 0) throwWriteFailure();
+    if (fchmod(fd.get(), 0755) != 0) throwWriteFailure();
+    if (fd.close() != 0) throwWriteFailure();
     if (rename(path.c_str(), output.c_str()) != 0)
       throwMessage("Unable to create '%s': %s", output.c_str(),
                    strerror(errno));
@@ -109,7 +106,7 @@ class pendingOutput {
 
   std::string output;
   std::string path;
-  int fd = -1;
+  fileDescriptor fd;
   bool committed = false;
 };
 
