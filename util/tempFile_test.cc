@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -57,7 +56,9 @@ void expectAllClosed() {
 
 }  // namespace
 
-TEST(tempFile, writesTheTextIntoANewPrivateFile) {
+// The file's kind and mode are the maker's (uniqueFile_test and the path
+// services' checks); here: the name, the whole text, the descriptor closed.
+TEST(tempFile, writesTheWholeTextAndClosesTheFile) {
   scratchDirectory scratch;
   std::string big;
   for (int i = 0; i < 300000; i++) big += (char)('!' + i % 90);
@@ -71,10 +72,6 @@ TEST(tempFile, writesTheTextIntoANewPrivateFile) {
     EXPECT_EQ(pathTemplate.size(), made.size());
     EXPECT_EQ(0u, made.rfind(scratch / "t-", 0)) << made;
     EXPECT_EQ(std::string::npos, made.find("XXXXXX")) << made;
-    struct stat status;
-    ASSERT_EQ(0, lstat(made.c_str(), &status));
-    EXPECT_TRUE(S_ISREG(status.st_mode));
-    EXPECT_EQ(0600, status.st_mode & 07777);
     EXPECT_EQ(text, readFile(made));
   }
   EXPECT_EQ(4u, madeDescriptors.size());
