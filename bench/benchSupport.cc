@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,6 +48,11 @@ void writeFile(const std::string& path, const std::string& content) {
   close(fd);
   if (done != content.size())
     throw std::runtime_error("cannot write " + path);
+}
+
+void makeDirectory(const std::string& path) {
+  if (mkdir(path.c_str(), 0755) != 0)
+    throw std::runtime_error("cannot create " + path);
 }
 
 void removeScratchDirectory() {

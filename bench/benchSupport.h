@@ -1,6 +1,7 @@
 // Shared by the microbenchmarks: a scratch directory that is removed when
 // the benchmark program ends, fixture files in it, and a launch description
-// that runs nothing.
+// that runs nothing (idleVm), on which directives are carried out and
+// measured.
 #ifndef LAUNCHER_BENCH_BENCHSUPPORT_H
 #define LAUNCHER_BENCH_BENCHSUPPORT_H
 
@@ -9,13 +10,16 @@
 #include <cstdint>
 #include <string>
 
-#include "vm/javaVm.h"
+#include "vm/idleVm.h"
 
 // The benchmarks' own directory under $TMPDIR (or /tmp), made on first use.
 const std::string& scratchDirectory();
 
 // Creates `path` holding `content`; throws std::runtime_error on failure.
 void writeFile(const std::string& path, const std::string& content);
+
+// Creates the directory `path`; throws std::runtime_error on failure.
+void makeDirectory(const std::string& path);
 
 // Removes the scratch directory and everything in it.
 void removeScratchDirectory();
@@ -26,12 +30,5 @@ template <class T>
 void keepResult(const T& value) {
   benchmark::DoNotOptimize(value);
 }
-
-// A launch description whose run does nothing, so that directives can be
-// carried out on it and measured.
-class idleVm : public javaVm {
- public:
-  void run() override {}
-};
 
 #endif

@@ -1,11 +1,9 @@
 // The configuration reader on large inputs: a long configuration text, and
 // "addjars" over directories of many archives.
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <map>
-#include <stdexcept>
 #include <string>
 
 #include "bench/benchSupport.h"
@@ -67,8 +65,7 @@ const std::string& jarDirectory(int count) {
   std::string& path = made[count];
   if (!path.empty()) return path;
   std::string directory = scratchDirectory() + "/jars" + std::to_string(count);
-  if (mkdir(directory.c_str(), 0755) != 0)
-    throw std::runtime_error("cannot create " + directory);
+  makeDirectory(directory);
   char name[32];
   for (int i = 0; i < count; i++) {
     snprintf(name, sizeof name, "/library-%05d.jar", i);

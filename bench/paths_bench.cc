@@ -2,11 +2,9 @@
 // absolute paths made from long relative ones and from deep base
 // directories.
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <map>
-#include <stdexcept>
 #include <string>
 
 #include "bench/benchSupport.h"
@@ -68,13 +66,10 @@ const std::string& deepDirectory(int depth) {
   std::string& path = made[depth];
   if (!path.empty()) return path;
   std::string directory = scratchDirectory() + "/deep" + std::to_string(depth);
-  if (mkdir(directory.c_str(), 0755) != 0)
-    throw std::runtime_error("cannot create " + directory);
+  makeDirectory(directory);
   for (int i = 0; i < depth; i++) {
-    std::string next = directory + "/level" + std::to_string(i);
-    if (mkdir(next.c_str(), 0755) != 0)
-      throw std::runtime_error("cannot create " + next);
-    directory = next;
+    directory += "/level" + std::to_string(i);
+    makeDirectory(directory);
   }
   path = directory;
   return path;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "util/canonicalPath.h"
 #include "util/pathServices.h"
 #include "util/platformConventions.h"
 #include "util/processGlobals.h"
@@ -22,11 +23,8 @@ namespace {
 std::vector<std::string> activeSources;
 
 std::string canonicalName(const char* name) {
-  char* resolved = realpath(name, nullptr);
-  if (!resolved) return name;
-  std::string result(resolved);
-  free(resolved);
-  return result;
+  ownedString resolved(createCanonicalPath(name));
+  return resolved ? resolved.get() : name;
 }
 
 class activeSource {

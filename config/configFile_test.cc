@@ -13,7 +13,7 @@
 #include "tests/testSupport.h"
 #include "util/processGlobals.h"
 #include "util/strings.h"
-#include "vm/javaVm.h"
+#include "vm/idleVm.h"
 
 extern char** environ;
 
@@ -21,20 +21,8 @@ using namespace std::string_literals;
 
 namespace {
 
-// A launch description that only records what the directives do.
-class recordingVm : public javaVm {
- public:
-  void run() override {}
-};
-
-std::vector<std::string> entries(const stringArray& list) {
-  std::vector<std::string> result;
-  for (int i = 0; i < list.size(); i++) result.push_back(list[i]);
-  return result;
-}
-
 std::set<std::string> entrySet(const stringArray& list) {
-  std::vector<std::string> all = entries(list);
+  std::vector<std::string> all = contents(list);
   return std::set<std::string>(all.begin(), all.end());
 }
 
@@ -55,7 +43,7 @@ std::string describe(const javaVm& vm, const std::string& directory) {
     if (!text.empty()) text += " ";
     text += field;
   };
-  if (vm.getJavaPath()) add("java=" + std::string(vm.getJavaPath()));
+  if (vm.getJavaProgram()) add("java=" + std::string(vm.getJavaProgram()));
   if (vm.getMainClass()) add("main=" + std::string(vm.getMainClass()));
   if (vm.getClassPath().size()) add("cp=" + listText(vm.getClassPath()));
   if (vm.getBootPath().size()) add("boot=" + listText(vm.getBootPath()));
@@ -113,7 +101,7 @@ class savedEnvironment {
 class configReader : public ::testing::Test {
  protected:
   scratchDirectory scratch;
-  recordingVm vm;
+  idleVm vm;
   std::string dir() const { return scratch.path(); }
   std::string state() const { return describe(vm, dir()); }
   void mkdir(const std::string& name) {
@@ -149,7 +137,7 @@ TEST_F(configReader, splitsLinesOnAnyRunOfBreaksAndTrimsBlanks) {
   };
   for (const testCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
-    recordingVm fresh;
+    idleVm fresh;
     parseText(&fresh, scratch / "app", c.text);
     EXPECT_EQ(c.expected, describe(fresh, dir()));
   }
@@ -168,7 +156,7 @@ TEST_F(configReader, refusesUnknownKeywordsNamingThem) {
   };
   for (const testCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.line));
-    recordingVm fresh;
+    idleVm fresh;
     EXPECT_EQ("Unrecognized directive '" + c.keyword + "'", thrownMessage([&] {
                 parseText(&fresh, scratch / "app", c.line);
               }));
@@ -238,7 +226,7 @@ TEST_F(configReader, carriesOutEachDirective) {
   writeFile(scratch / "app", "image");
   for (const testCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
-    recordingVm fresh;
+    idleVm fresh;
     writeFile(scratch / "app.config", c.text);
     parseFile(&fresh, scratch / "app.config");
     EXPECT_EQ(c.expected, describe(fresh, dir()));
@@ -246,11 +234,11 @@ TEST_F(configReader, carriesOutEachDirective) {
 }
 
 TEST_F(configReader, socketWithoutArgumentAddsAnEmptyProperty) {
-  recordingVm fresh;
+  idleVm fresh;
   fresh.setSocketPort(9);
   parseText(&fresh, scratch / "app", "socket");
   EXPECT_EQ(0, fresh.getSocketPort());
-  EXPECT_EQ(entries(fresh.getVmOptions()),
+  EXPECT_EQ(contents(fresh.getVmOptions()),
             std::vector<std::string>{"-Dtavimor.socket="});
 }
 
@@ -267,13 +255,13 @@ TEST_F(configReader, addjarsTakesOnlyJarEntries) {
     writeFile(scratch / "lib/" + name, "");
   std::set<std::string> expected = {dir() + "/lib/a.jar", dir() + "/lib/c.jar"};
 
-  recordingVm classPath;
+  idleVm classPath;
   parseText(&classPath, scratch / "app", "addjars lib");
   EXPECT_EQ(expected, entrySet(classPath.getClassPath()));
   EXPECT_EQ(2, classPath.getClassPath().size());
   EXPECT_EQ(0, classPath.getBootPath().size());
 
-  recordingVm bootPath;
+  idleVm bootPath;
   parseText(&bootPath, scratch / "app", "addbootjars " + dir() + "/lib");
   EXPECT_EQ(expected, entrySet(bootPath.getBootPath()));
   EXPECT_EQ(2, bootPath.getBootPath().size());
@@ -299,7 +287,7 @@ TEST_F(configReader, resolvesAgainstTheCanonicalDirectoryOfTheSource) {
        {scratch / "linkdir/app.config", scratch / "linked.config",
         scratch / "real/./conf/../conf/app.config"}) {
     SCOPED_TRACE(name);
-    recordingVm fresh;
+    idleVm fresh;
     configFile config(createStringCopy(name.c_str()), &fresh);
     EXPECT_STREQ(name.c_str(), config.getName());
     EXPECT_EQ(dir() + "/real/conf", config.getDirectory());
@@ -373,7 +361,7 @@ TEST_F(configReader, includedirReadsEveryConfigEntryInPlace) {
             "vmparam before\nincludedir conf.d\nvmparam after\n");
   parseFile(&vm, scratch / "main.config");
 
-  std::vector<std::string> options = entries(vm.getVmOptions());
+  std::vector<std::string> options = contents(vm.getVmOptions());
   ASSERT_EQ(5u, options.size()) << listText(vm.getVmOptions());
   EXPECT_EQ("before", options.front());
   EXPECT_EQ("after", options.back());
@@ -381,7 +369,7 @@ TEST_F(configReader, includedirReadsEveryConfigEntryInPlace) {
   EXPECT_EQ((std::set<std::string>{"a", "b", "dot"}),
             std::set<std::string>(options.begin() + 1, options.end() - 1));
   // Relative paths in an entry resolve against the entry's directory.
-  EXPECT_EQ(entries(vm.getClassPath()),
+  EXPECT_EQ(contents(vm.getClassPath()),
             std::vector<std::string>{dir() + "/conf.d/a.jar"});
 }
 
@@ -429,18 +417,19 @@ TEST_F(configReader, refusesSourcesThatIncludeThemselves) {
     ASSERT_EQ(0, ::mkdir((local / "sub").c_str(), 0755));
     ASSERT_EQ(0, ::symlink(".", (local / "link").c_str()));
     for (const auto& file : c.files) writeFile(local / file.first, file.second);
-    recordingVm fresh;
+    idleVm fresh;
     EXPECT_EQ("Configuration '" + (local / c.repeated) + "' includes itself.",
               thrownMessage([&] { parseFile(&fresh, local / c.top); }));
-    EXPECT_EQ(c.applied, entries(fresh.getVmOptions()));
+    EXPECT_EQ(c.applied, contents(fresh.getVmOptions()));
 
     // The refusal leaves nothing behind: once the cycle is gone the same
     // files parse.
     for (const auto& file : c.files)
       writeFile(local / file.first, "vmparam fixed");
-    recordingVm again;
+    idleVm again;
     parseFile(&again, local / c.top);
-    EXPECT_EQ(entries(again.getVmOptions()), std::vector<std::string>{"fixed"});
+    EXPECT_EQ(contents(again.getVmOptions()),
+              std::vector<std::string>{"fixed"});
   }
 }
 
@@ -452,7 +441,7 @@ TEST_F(configReader, handedInTextResolvesAgainstTheExecutablesDirectory) {
   for (const std::string& name :
        {scratch / "bin/app", scratch / "elsewhere/app-link"}) {
     SCOPED_TRACE(name);
-    recordingVm fresh;
+    idleVm fresh;
     configFile config(createStringCopy(name.c_str()), &fresh,
                       ownedText("addpath lib/x.jar\nmainclass m.Main\n"));
     EXPECT_STREQ(name.c_str(), config.getName());
@@ -470,7 +459,7 @@ TEST_F(configReader, copyenvPassesTheValueUnescaped) {
   parseText(&vm, scratch / "app",
             "copyenv CFGTEST_SET\ncopyenv CFGTEST_UNSET\ncopyenv\n"
             "copyenv CFGTEST_EMPTY\n");
-  EXPECT_EQ(entries(vm.getVmOptions()),
+  EXPECT_EQ(contents(vm.getVmOptions()),
             (std::vector<std::string>{
                 "-Dtavimor.copyenv.CFGTEST_SET=/home/ann=x\\y\nz",
                 "-Dtavimor.copyenv.CFGTEST_EMPTY="}));
@@ -499,10 +488,10 @@ class exportedEnvironment : public configReader {
     }
     std::vector<std::string> dumps;
     const std::string option = "-Dtavimor.exportenv=";
-    for (const std::string& entry : entries(vm.getVmOptions()))
+    for (const std::string& entry : contents(vm.getVmOptions()))
       if (entry.rfind(option, 0) == 0)
         dumps.push_back(entry.substr(option.size()));
-    EXPECT_EQ(dumps, entries(vm.getTempFiles()));
+    EXPECT_EQ(dumps, contents(vm.getTempFiles()));
     std::vector<std::string> registered;
     for (int i = before; i < HACKtempFileArray.size(); i++)
       registered.push_back(HACKtempFileArray[i]);
@@ -555,7 +544,7 @@ TEST_F(exportedEnvironment, everyDirectiveWritesAFreshFile) {
   EXPECT_NE(dumps[0], dumps[1]);
   for (const std::string& dump : dumps) EXPECT_EQ("ONLY=v\n", readFile(dump));
   EXPECT_EQ(
-      entries(vm.getVmOptions()),
+      contents(vm.getVmOptions()),
       (std::vector<std::string>{"-Dtavimor.exportenv=" + dumps[0], "-Xmiddle",
                                 "-Dtavimor.exportenv=" + dumps[1]}));
 }

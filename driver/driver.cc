@@ -18,13 +18,13 @@
 #include "config/configFile.h"
 #include "driver/restart.h"
 #include "driver/zipComment.h"
+#include "util/canonicalPath.h"
+#include "util/fileHandles.h"
 #include "util/pathServices.h"
 #include "util/processGlobals.h"
 #include "util/stringArray.h"
 #include "util/strings.h"
 #include "vm/javaVm.h"
-
-int shell = 0;
 
 namespace {
 
@@ -79,11 +79,9 @@ bool connectTo(int fd, const struct sockaddr_in& address) {
 char* createConfigCandidate(const char* exePath) {
   ownedString candidate(createString(exePath, ".config"));
   if (testFile(candidate.get())) return candidate.release();
-  char* resolved = realpath(exePath, nullptr);
+  ownedString resolved(createCanonicalPath(exePath));
   if (!resolved) return candidate.release();
-  char* result = createString(resolved, ".config");
-  free(resolved);
-  return result;
+  return createString(resolved.get(), ".config");
 }
 
 int reportFailure(char* message) {
@@ -112,7 +110,8 @@ int sendCommand(const char* host, int port, const char* text) {
   // up, so that no name service is loaded.
   struct in_addr hostAddress;
   if (inet_pton(AF_INET, host, &hostAddress) != 1) return 0;
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  fileDescriptor connection(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  int fd = connection.get();
   if (fd < 0) {
     socketFailure("Can't create socket\n");
     return 0;
@@ -125,10 +124,9 @@ int sendCommand(const char* host, int port, const char* text) {
   // A failed connection shows as a failed send, as the user expects to read.
   if (!connectTo(fd, address) || !sendAll(fd, text)) {
     socketFailure("Can't send message\n");
-    close(fd);
     return 0;
   }
-  if (close(fd) != 0 && errno != EINTR) {
+  if (connection.close() != 0) {
     socketFailure("Error on closing socket\n");
     return 0;
   }
@@ -142,7 +140,8 @@ void configureAndRun(javaVm* vm, char* configPath, char* exePath, int argc,
   std::unique_ptr<configFile> config;
   bool configGiven = false;
   debug = 0;
-  shell = 0;
+  // Forwarding mode: set by "+SHELL", cleared when a forward fails.
+  int shell = 0;
 
   for (int i = 1; i < argc; i++) {
     const char* argument = argv[i];

@@ -15,9 +15,6 @@
 
 class javaVm;
 
-// Forwarding mode: set by "+SHELL", cleared when a forward fails.
-extern int shell;
-
 // Carries out one launch on `vm` (borrowed). `configPath` (the candidate
 // configuration path) and `exePath` (a copy of the own path) pass to this
 // function. Failures are thrown as owned message strings.

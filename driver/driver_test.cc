@@ -21,13 +21,6 @@
 
 namespace {
 
-// Sets `debug` for the lifetime of the object.
-class debugOutput {
- public:
-  explicit debugOutput(int value) { debug = value; }
-  ~debugOutput() { debug = 0; }
-};
-
 // Counts SIGPIPE instead of letting it end the test.
 volatile sig_atomic_t brokenPipes = 0;
 void countBrokenPipe(int) { brokenPipes = brokenPipes + 1; }
@@ -116,7 +109,7 @@ TEST(sendCommand, tracesTheTextUnderDebug) {
   scratchDirectory scratch;
   receivingSocket server(true);
   server.receiveOne();
-  debugOutput on(1);
+  debugTrace on;
   capturedOutput out(1, scratch / "out");
   capturedOutput err(2, scratch / "err");
   EXPECT_EQ(1, sendCommand("127.0.0.1", server.getPort(), "open /a b"));
@@ -135,7 +128,7 @@ TEST(sendCommand, failsQuietlyWhenNothingListens) {
     int result;
     std::string out, err;
     {
-      debugOutput on(debugging);
+      debugTrace on(debugging);
       capturedOutput capturedOut(1, scratch / "out");
       capturedOutput capturedErr(2, scratch / "err");
       result = sendCommand("127.0.0.1", closed.getPort(), "open /x");

@@ -13,6 +13,7 @@
 #include "driver/zipComment.h"
 #include "pack/manifest.h"
 #include "pack/zipArchive.h"
+#include "util/fileHandles.h"
 #include "util/pathServices.h"
 #include "util/platformConventions.h"
 #include "util/processGlobals.h"
@@ -51,14 +52,13 @@ class pendingOutput {
     std::string pattern = directoryOf(output) + "/." + base + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back(0);
-    fd = createUniqueFile(name.data());
-    if (fd < 0)
+    fd.reset(createUniqueFile(name.data()));
+    if (!fd.valid())
       throwMessage("Unable to create a file in '%s': %s",
                    directoryOf(output).c_str(), strerror(errno));
     path = name.data();
   }
   ~pendingOutput() {
-    if (fd >= 0) close(fd);
     if (!committed) unlink(path.c_str());
   }
   pendingOutput(const pendingOutput&) = delete;
@@ -66,7 +66,7 @@ class pendingOutput {
 
   void write(const char* bytes, size_t count) {
     while (count > 0) {
-      ssize_t written = ::write(fd, bytes, count);
+      ssize_t written = ::write(fd.get(), bytes, count);
       if (written < 0 && errno == EINTR) continue;
       if (written < 0) throwWriteFailure();
       bytes += written;
@@ -76,32 +76,23 @@ class pendingOutput {
 
   // Copies `count` bytes of the file at `source` from its start.
   void copy(const char* source, int64_t count) {
-    FILE* in = fopen(source, "rb");
-    if (!in) throwMessage("Unable to open '%s'", source);
+    fileStream in(fopen(source, "rbe"));
+    if (!in) throwMessage("Unable to open '%s': %s", source, strerror(errno));
     char buffer[65536];
     while (count > 0) {
       size_t want = count < (int64_t)sizeof buffer ? count : sizeof buffer;
-      size_t got = fread(buffer, 1, want, in);
-      if (got == 0) {
-        fclose(in);
-        throwMessage("Unable to read '%s'", source);
-      }
-      try {
-        write(buffer, got);
-      } catch (char*) {
-        fclose(in);
-        throw;
-      }
+      size_t got = fread(buffer, 1, want, in.get());
+      if (got == 0)
+        throwMessage("Unable to read '%s': %s", source,
+                     ferror(in.get()) ? strerror(errno) : "it ended early");
+      write(buffer, got);
       count -= got;
     }
-    fclose(in);
   }
 
   void commit() {
-    if (fchmod(fd, 0755) != 0) throwWriteFailure();
-    int closed = close(fd);
-    fd = -1;
-    if (closed != 0) throwWriteFailure();
+    if (fchmod(fd.get(), 0755) != 0) throwWriteFailure();
+    if (fd.close() != 0) throwWriteFailure();
     if (rename(path.c_str(), output.c_str()) != 0)
       throwMessage("Unable to create '%s': %s", output.c_str(),
                    strerror(errno));
@@ -115,7 +106,7 @@ class pendingOutput {
 
   std::string output;
   std::string path;
-  int fd = -1;
+  fileDescriptor fd;
   bool committed = false;
 };
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "vm/javaVm.h"
+#include "vm/idleVm.h"
 
 struct packRequest {
   std::string output;
@@ -63,11 +63,7 @@ class directiveCheck {
   std::string mainClass() const;
 
  private:
-  class scratchVm : public javaVm {
-   public:
-    void run() override {}
-  };
-  scratchVm vm;
+  idleVm vm;
   std::string sourceName;
   int sharedTempFiles;  // entries of HACKtempFileArray before the check
 };

@@ -1,13 +1,14 @@
 #include "pack/zipArchive.h"
 
+#include <errno.h>
 #include <strings.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "driver/zipComment.h"
+#include "util/fileHandles.h"
 #include "util/pathServices.h"
 #include "util/strings.h"
 
@@ -27,11 +28,6 @@ const uint32_t kZip64Marker = 0xffffffff;
 // Larger entries are taken for damage: this reader is meant for manifests,
 // and a damaged header must not make it allocate gigabytes.
 const uint64_t kLargestEntry = 64 << 20;
-
-struct fileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
-typedef std::unique_ptr<FILE, fileCloser> openFile;
 
 const unsigned char* bytesOf(const std::string& s) {
   return reinterpret_cast<const unsigned char*>(s.data());
@@ -117,8 +113,8 @@ std::optional<std::string> readArchiveEntry(const char* path,
                                             const char* name) {
   int64_t endRecord = findEndRecord(path);
   if (endRecord < 0) throwDamaged(path, "no end record ends the file");
-  openFile file(fopen(path, "rb"));
-  if (!file) throwMessage("Unable to open '%s'", path);
+  fileStream file(fopen(path, "rbe"));
+  if (!file) throwMessage("Unable to open '%s': %s", path, strerror(errno));
 
   std::string end = readBytes(file.get(), path, endRecord, kEndRecordLength);
   uint64_t entries = get2(end, 10);

@@ -107,14 +107,6 @@ bool runsWith(pid_t pid, const std::string& marker) {
   return readFile(proc + "/environ").find(marker + '\0') != std::string::npos;
 }
 
-// The home of the Java runtime that the build found.
-std::string installedJavaHome() {
-  char* resolved = realpath(JAVA_PROGRAM, nullptr);
-  std::string home = resolved ? resolved : JAVA_PROGRAM;
-  free(resolved);
-  return home.substr(0, home.rfind("/bin/java"));
-}
-
 // A copy of a launcher named "app" in a scratch directory of its own, with
 // the stand-in "java" beside it.
 class launcherCopy {
@@ -199,7 +191,7 @@ class launcherCopy {
 // Finds the build's Java through JAVA_HOME.
 runOptions withInstalledJava() {
   runOptions options;
-  options.environment = {"JAVA_HOME=" + installedJavaHome()};
+  options.environment = {"JAVA_HOME=" + javaHomeOf(JAVA_PROGRAM)};
   return options;
 }
 

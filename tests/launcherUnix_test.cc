@@ -527,14 +527,6 @@ TEST(launcherUnix, shellStartsJavaWhenNoInstanceListens) {
 // ---------------------------------------------------------------------------
 // Runs with a real Java runtime
 
-// The home of the Java runtime that the build found.
-std::string defaultJavaHome() {
-  char* resolved = realpath(JAVA_PROGRAM, nullptr);
-  std::string home = resolved ? resolved : JAVA_PROGRAM;
-  free(resolved);
-  return home.substr(0, home.rfind("/bin/java"));
-}
-
 std::string javaVersionOf(const std::string& home) {
   for (const std::string& line : splitLines(readFile(home + "/release")))
     if (line.rfind("JAVA_VERSION=", 0) == 0) return line.substr(13);
@@ -545,7 +537,7 @@ std::string javaVersionOf(const std::string& home) {
 runOptions withInstalledJava() {
   runOptions options;
   const char* path = getenv("PATH");
-  options.environment = {"PATH=" + defaultJavaHome() +
+  options.environment = {"PATH=" + javaHomeOf(JAVA_PROGRAM) +
                          "/bin:" + (path ? path : "/usr/bin:/bin")};
   options.unset = {"JAVA_HOME"};
   return options;
@@ -585,7 +577,7 @@ TEST(launcherUnix, singleFileExecutableRunsWithTheInstalledJava) {
 }
 
 TEST(launcherUnix, singleFileExecutableRunsWithAnotherJdkFromJavaHome) {
-  std::string defaultVersion = javaVersionOf(defaultJavaHome());
+  std::string defaultVersion = javaVersionOf(javaHomeOf(JAVA_PROGRAM));
   std::vector<std::string> others;
   glob_t found;
   if (glob("/usr/lib/jvm/*/bin/java", 0, nullptr, &found) == 0) {
@@ -593,10 +585,8 @@ TEST(launcherUnix, singleFileExecutableRunsWithAnotherJdkFromJavaHome) {
       std::string home(found.gl_pathv[i]);
       home.erase(home.rfind("/bin/java"));
       std::string version = javaVersionOf(home);
-      char* resolved = realpath(home.c_str(), nullptr);
-      if (!resolved) continue;
-      std::string canonical(resolved);
-      free(resolved);
+      std::string canonical = canonicalPath(home);
+      if (canonical.empty()) continue;
       bool known = false;
       for (const std::string& other : others) known |= other == canonical;
       if (!version.empty() && version != defaultVersion && !known)

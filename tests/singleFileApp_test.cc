@@ -15,14 +15,6 @@ namespace {
 
 const char kJava25Home[] = "/usr/lib/jvm/temurin-25-jdk-amd64";
 
-// The home of the Java runtime that the build found.
-std::string buildJavaHome() {
-  char* resolved = realpath(JAVA_PROGRAM, nullptr);
-  std::string home = resolved ? resolved : JAVA_PROGRAM;
-  free(resolved);
-  return home.substr(0, home.rfind("/bin/java"));
-}
-
 void run(const std::vector<std::string>& argv, const std::string& cwd = "") {
   runOptions options;
   options.directory = cwd;
@@ -68,7 +60,7 @@ TEST(singleFileApp, runsLikeAnApplicationOnEveryRuntime) {
     std::string javaHome;  // "" where the launcher does not choose by it
     std::string version;
   } cases[] = {
-      {"child java 17", LAUNCHER_UNIX, buildJavaHome(), "17"},
+      {"child java 17", LAUNCHER_UNIX, javaHomeOf(JAVA_PROGRAM), "17"},
       {"child java 25", LAUNCHER_UNIX, kJava25Home, "25"},
       {"in process", LAUNCHER_MAC, "", "17"},
   };

@@ -24,12 +24,24 @@
 
 extern char** environ;
 
+std::string canonicalPath(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return "";
+  std::string result(resolved);
+  free(resolved);
+  return result;
+}
+
+std::string javaHomeOf(const std::string& javaProgram) {
+  std::string program = canonicalPath(javaProgram);
+  if (program.empty()) program = javaProgram;
+  return program.substr(0, program.rfind("/bin/java"));
+}
+
 scratchDirectory::scratchDirectory() {
   char pattern[] = "/tmp/launcher-test-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-  char* resolved = realpath(pattern, nullptr);
-  root = resolved;
-  free(resolved);
+  root = canonicalPath(pattern);
 }
 
 static int removeEntry(const char* path, const struct stat*, int,

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "util/processGlobals.h"
+#include "util/stringArray.h"
+
 // A new directory under /tmp, removed with everything in it on destruction.
 class scratchDirectory {
  public:
@@ -27,6 +30,33 @@ void writeFile(const std::string& path, const std::string& content,
                int mode = 0644);
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
+
+// The canonical form of `path` (links resolved), or "" when it cannot be
+// resolved.
+std::string canonicalPath(const std::string& path);
+
+// The home directory of the Java runtime whose program `javaProgram` is
+// (links followed): the directory above its "bin".
+std::string javaHomeOf(const std::string& javaProgram);
+
+// The elements of `list` in order, a null element as "<null>". Inline, as
+// the launcher code it reads comes with the test program's own library.
+inline std::vector<std::string> contents(const stringArray& list) {
+  std::vector<std::string> result;
+  for (int i = 0; i < list.size(); i++)
+    result.push_back(list[i] ? list[i] : "<null>");
+  return result;
+}
+
+// Sets "+DEBUG" tracing (`debug`) to `value` for the lifetime of the
+// object, and off again afterwards.
+class debugTrace {
+ public:
+  explicit debugTrace(int value = 1) { debug = value; }
+  ~debugTrace() { debug = 0; }
+  debugTrace(const debugTrace&) = delete;
+  debugTrace& operator=(const debugTrace&) = delete;
+};
 
 // Runs `fn`; returns the owned message string it threw (freeing it), or
 // "<nothing thrown>".

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "util/canonicalPath.h"
+#include "util/fileHandles.h"
 #include "util/processGlobals.h"
 #include "util/stringArray.h"
 #include "util/strings.h"
@@ -22,7 +24,8 @@ std::string currentDirectory() {
   std::string buffer(1024, '\0');
   for (;;) {
     if (getcwd(&buffer[0], buffer.size())) return buffer.c_str();
-    if (errno != ERANGE) throwMessage("Unable to read the working directory.");
+    if (errno != ERANGE)
+      throwMessage("Unable to read the working directory: %s", strerror(errno));
     buffer.resize(buffer.size() * 2);
   }
 }
@@ -30,29 +33,26 @@ std::string currentDirectory() {
 // Returns the canonical form of `base`, with the root directory as "".
 std::string canonicalBase(const char* base) {
   if (*base == 0) return "";
-  char* resolved = realpath(base, nullptr);
+  ownedString resolved(createCanonicalPath(base));
   if (!resolved) return base;
-  std::string result(resolved);
-  free(resolved);
+  std::string result(resolved.get());
   if (result == "/") result.clear();
   return result;
 }
 
-int openForReading(const char* path) {
-  int fd;
+fileDescriptor openForReading(const char* path) {
+  fileDescriptor fd;
   // Without O_NONBLOCK, opening a FIFO would wait for a writer forever; it
   // changes nothing for the regular files that are read.
   do {
-    fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
+    fd.reset(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  } while (!fd.valid() && errno == EINTR);
   // Only regular files have a size to read: a directory, a device or a
   // file of /proc would report none or a meaningless one.
   struct stat status;
-  if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
-    close(fd);
-    fd = -1;
-  }
-  if (fd < 0) throwMessage("Unable to open '%s'", path);
+  if (fd.valid() && (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)))
+    fd.reset();
+  if (!fd.valid()) throwMessage("Unable to open '%s'", path);
   return fd;
 }
 
@@ -120,36 +120,29 @@ char* createExePath(const char* name) {
 }
 
 char* getExecutablePath() {
-  char* resolved = realpath(HACKexePath, nullptr);
-  if (!resolved) return createStringCopy(HACKexePath);
-  char* result = createStringCopy(resolved);
-  free(resolved);
-  return result;
+  char* resolved = createCanonicalPath(HACKexePath);
+  return resolved ? resolved : createStringCopy(HACKexePath);
 }
 
 int64_t getFileSize(const char* path) {
-  int fd = openForReading(path);
-  off_t size = lseek(fd, 0, SEEK_END);
-  close(fd);
-  if (size < 0) throwMessage("Unable to read '%s'", path);
+  fileDescriptor fd = openForReading(path);
+  off_t size = lseek(fd.get(), 0, SEEK_END);
+  if (size < 0) throwMessage("Unable to read '%s': %s", path, strerror(errno));
   return size;
 }
 
 char* createFileContent(const char* path, int64_t offset, int64_t count) {
-  int fd = openForReading(path);
+  fileDescriptor fd = openForReading(path);
   ownedString content(new char[count + 1]);
   int64_t done = 0;
   while (done < count) {
-    ssize_t n = pread(fd, content.get() + done, count - done, offset + done);
+    ssize_t n =
+        pread(fd.get(), content.get() + done, count - done, offset + done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      throwMessage("Unable to read '%s'", path);
-    }
+    if (n < 0) throwMessage("Unable to read '%s': %s", path, strerror(errno));
     if (n == 0) break;
     done += n;
   }
-  close(fd);
   // A file that shrank meanwhile leaves no unread bytes behind the text.
   memset(content.get() + done, 0, count - done + 1);
   return content.release();
@@ -157,49 +150,24 @@ char* createFileContent(const char* path, int64_t offset, int64_t count) {
 
 char* createFileTail(const char* path, int64_t count, int64_t* size,
                      int64_t* length) {
-  int fd = openForReading(path);
-  off_t end = lseek(fd, 0, SEEK_END);
-  if (end < 0) {
-    close(fd);
-    throwMessage("Unable to read '%s'", path);
-  }
+  fileDescriptor fd = openForReading(path);
+  off_t end = lseek(fd.get(), 0, SEEK_END);
+  if (end < 0) throwMessage("Unable to read '%s': %s", path, strerror(errno));
   int64_t wanted = end < count ? end : count;
   ownedString content(new char[wanted + 1]);
   int64_t done = 0;
   while (done < wanted) {
-    ssize_t n = pread(fd, content.get() + done, wanted - done,
+    ssize_t n = pread(fd.get(), content.get() + done, wanted - done,
                       end - wanted + done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      throwMessage("Unable to read '%s'", path);
-    }
+    if (n < 0) throwMessage("Unable to read '%s': %s", path, strerror(errno));
     if (n == 0) break;
     done += n;
   }
-  close(fd);
   content[done] = 0;
   *size = end;
   *length = done;
   return content.release();
-}
-
-char* fillTempFile(char* path, int fd, const char* text) {
-  ownedString owned(path);
-  size_t length = strlen(text);
-  size_t done = 0;
-  while (done < length) {
-    ssize_t n = write(fd, text + done, length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  if (close(fd) != 0 && errno != EINTR) done = (size_t)-1;
-  if (done != length) {
-    unlink(path);
-    throwMessage("Failed to write to temporary file.");
-  }
-  return owned.release();
 }
 
 std::string entryPathPrefix(const char* directory) {

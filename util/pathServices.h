@@ -33,7 +33,8 @@ char* getExecutablePath();
 // "." is skipped, ".." cuts the last component, an inner empty component
 // adds a "/", a trailing "/" adds nothing. An empty result means the root
 // directory and is returned as "/". A base that cannot be resolved is used
-// as written. Throws when the working directory cannot be read.
+// as written. Throws "Unable to read the working directory: <reason>" when
+// the working directory cannot be read.
 char* createAbsolutePath(const char* base, const char* path);
 
 // Returns a new string: createAbsolutePath(`directory`, `path`) for a
@@ -44,13 +45,13 @@ char* createPathIn(const char* directory, const char* path);
 
 // Returns the size of the file in bytes. Throws "Unable to open '%s'" when
 // it cannot be opened for reading or is not a regular file (a directory, a
-// device).
+// device), "Unable to read '%s': <reason>" when its end cannot be found.
 int64_t getFileSize(const char* path);
 
 // Returns a new buffer of count + 1 bytes: up to `count` bytes read from
 // `offset` (fewer when the file is shorter), then a NUL. Bytes are copied
 // unchanged, NUL bytes included. Throws "Unable to open '%s'" as
-// getFileSize does, "Unable to read '%s'" when reading fails.
+// getFileSize does, "Unable to read '%s': <reason>" when reading fails.
 char* createFileContent(const char* path, int64_t offset, int64_t count);
 
 // Returns a new buffer holding the last min(file size, `count`) bytes of the
@@ -60,7 +61,8 @@ char* createFileTail(const char* path, int64_t count, int64_t* size,
                      int64_t* length);
 
 // Creates a new, uniquely named file under /tmp holding `text` (without its
-// terminator), mode 0600, and returns its new path. Throws "Unable to create
+// terminator), mode 0600, and returns its new path: createTempFile with the
+// platform's template and way of making the file. Throws "Unable to create
 // temporary file." or "Failed to write to temporary file."; a file that
 // could not be written whole is removed again.
 char* writeTempFile(const char* text);
@@ -88,10 +90,5 @@ bool nameHasSuffix(const char* name, const char* suffix);
 // Returns what createAbsolutePath(directory, name) puts before a plain entry
 // name (no "/", not "." or ".."): the canonical directory and a "/".
 std::string entryPathPrefix(const char* directory);
-
-// Writes `text` to the new file open on `fd` at `path` (owned; it passes to
-// this function) and closes it. Returns `path`, or removes the file, frees
-// the path and throws "Failed to write to temporary file.".
-char* fillTempFile(char* path, int fd, const char* text);
 
 #endif

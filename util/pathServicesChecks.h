@@ -16,12 +16,6 @@
 #include "util/stringArray.h"
 #include "util/strings.h"
 
-inline std::vector<std::string> contents(const stringArray& list) {
-  std::vector<std::string> result;
-  for (int i = 0; i < list.size(); i++) result.push_back(list[i]);
-  return result;
-}
-
 // Removes the files that writeTempFile made, whatever the test's outcome.
 class tempFiles {
  public:
@@ -70,6 +64,36 @@ inline void expectTempFilesWritten(size_t xCount) {
     names.insert(path);
   }
   EXPECT_EQ(4u, names.size()) << "names repeat";
+}
+
+// Fills `root` for the listing tests: names that end in "jar" or "config"
+// after a dot, and names that nearly do, made out of name order so that the
+// directory's own order rarely happens to be sorted; also a directory
+// lib.jar and a dangling link dangling.jar, whose kinds play no part.
+inline void makeListingFixture(const std::string& root) {
+  for (const char* name :
+       {"b.config", "a.jar", "a.config", "a.cfg", "Z.config", ".config",
+        "a.config.old", "A.CONFIG", "config", "B.jar", ".jar", "jar", "xjar",
+        "a.jar.bak", "A.JAR", "b.jar"})
+    writeFile(root + "/" + name, "");
+  ASSERT_EQ(0, mkdir((root + "/lib.jar").c_str(), 0700));
+  ASSERT_EQ(0, symlink("gone", (root + "/dangling.jar").c_str()));
+}
+
+// What addFiles appends for `suffix` to a list that already holds an entry,
+// which must stay first.
+inline std::vector<std::string> listedAfterAnEntry(const std::string& root,
+                                                   const char* suffix) {
+  stringArray list;
+  list.append(createStringCopy("earlier"));
+  addFiles(&list, root.c_str(), suffix);
+  std::vector<std::string> listed = contents(list);
+  if (listed.empty() || listed.front() != "earlier") {
+    ADD_FAILURE() << "the entry already in the list did not stay first";
+    return listed;
+  }
+  listed.erase(listed.begin());
+  return listed;
 }
 
 // addFiles gives the canonical path of each entry, whatever the form of the

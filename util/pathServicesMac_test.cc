@@ -65,14 +65,7 @@ TEST(pathServicesMac, writeTempFileUsesTheFourLetterTemplate) {
 TEST(pathServicesMac, addFilesListsMatchingEntriesInNameOrder) {
   scratchDirectory scratch;
   const std::string root = scratch.path();
-  // Made out of name order, so that the directory's own order rarely
-  // happens to be sorted.
-  for (const char* name : {"b.config", "a.jar", "a.config", "a.cfg", "Z.config",
-                           ".config", "a.config.old", "A.CONFIG", "config",
-                           "B.jar", ".jar", "jar", "xjar", "a.jar.bak"})
-    writeFile(root + "/" + name, "");
-  ASSERT_EQ(0, mkdir((root + "/lib.jar").c_str(), 0700));
-  ASSERT_EQ(0, symlink("gone", (root + "/dangling.jar").c_str()));
+  makeListingFixture(root);
 
   struct suffixCase {
     const char* suffix;
@@ -83,18 +76,13 @@ TEST(pathServicesMac, addFilesListsMatchingEntriesInNameOrder) {
        {root + "/.config", root + "/Z.config", root + "/a.config",
         root + "/b.config"}},
       {"jar",
-       {root + "/.jar", root + "/B.jar", root + "/a.jar",
+       {root + "/.jar", root + "/B.jar", root + "/a.jar", root + "/b.jar",
         root + "/dangling.jar", root + "/lib.jar"}},
       {"war", {}},
   };
   for (const suffixCase& c : cases) {
     SCOPED_TRACE(c.suffix);
-    stringArray list;
-    list.append(createStringCopy("earlier"));
-    addFiles(&list, root.c_str(), c.suffix);
-    std::vector<std::string> expected{"earlier"};
-    expected.insert(expected.end(), c.expected.begin(), c.expected.end());
-    EXPECT_EQ(expected, contents(list));
+    EXPECT_EQ(c.expected, listedAfterAnEntry(root, c.suffix));
   }
 }
 

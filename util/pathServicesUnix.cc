@@ -6,36 +6,38 @@
 
 #include <string>
 
+#include "util/fileHandles.h"
 #include "util/pathServices.h"
 #include "util/stringArray.h"
 #include "util/strings.h"
+#include "util/tempFile.h"
 
 int testFile(const char* path) {
   struct stat status;
   return stat(path, &status) == 0 ? 1 : 0;
 }
 
+namespace {
+
+// The C library's own maker, which wants exactly six X's.
+int makeTempFile(char* pathTemplate) {
+  return mkostemp(pathTemplate, O_CLOEXEC);
+}
+
+}  // namespace
+
 char* writeTempFile(const char* text) {
-  ownedString path(createStringCopy("/tmp/tavimor-envdump-XXXXXX"));
-  int fd = mkostemp(path.get(), O_CLOEXEC);
-  if (fd < 0) throwMessage("Unable to create temporary file.");
-  return fillTempFile(path.release(), fd, text);
+  return createTempFile("/tmp/tavimor-envdump-XXXXXX", text, makeTempFile);
 }
 
 void addFiles(stringArray* list, const char* directory, const char* suffix) {
-  DIR* dir = opendir(directory);
+  directoryStream dir(opendir(directory));
   if (!dir) return;
-  try {
-    // Resolved once: resolving it again for each of thousands of entries
-    // would cost more than the listing itself.
-    std::string prefix = entryPathPrefix(directory);
-    while (struct dirent* entry = readdir(dir)) {
-      if (nameHasSuffix(entry->d_name, suffix))
-        list->append(createStringCopy((prefix + entry->d_name).c_str()));
-    }
-  } catch (...) {
-    closedir(dir);
-    throw;
+  // Resolved once: resolving it again for each of thousands of entries
+  // would cost more than the listing itself.
+  std::string prefix = entryPathPrefix(directory);
+  while (struct dirent* entry = readdir(dir.get())) {
+    if (nameHasSuffix(entry->d_name, suffix))
+      list->append(createStringCopy((prefix + entry->d_name).c_str()));
   }
-  closedir(dir);
 }

@@ -83,13 +83,7 @@ TEST(pathServicesUnix, writeTempFileMakesAPrivateFileUnderTmp) {
 TEST(pathServicesUnix, addFilesListsMatchingEntriesInDirectoryOrder) {
   scratchDirectory scratch;
   const std::string root = scratch.path();
-  for (const char* name :
-       {"a.jar", ".jar", "A.JAR", "jar", "xjar", "a.jar.bak", "b.jar",
-        "a.config", ".config", "a.config.old", "A.CONFIG", "config", "a.cfg"})
-    writeFile(root + "/" + name, "");
-  // The kind of an entry plays no part.
-  ASSERT_EQ(0, mkdir((root + "/lib.jar").c_str(), 0700));
-  ASSERT_EQ(0, symlink("gone", (root + "/dangling.jar").c_str()));
+  makeListingFixture(root);
 
   struct suffixCase {
     const char* suffix;
@@ -97,20 +91,16 @@ TEST(pathServicesUnix, addFilesListsMatchingEntriesInDirectoryOrder) {
   };
   const suffixCase cases[] = {
       {"jar",
-       {root + "/a.jar", root + "/.jar", root + "/b.jar", root + "/lib.jar",
-        root + "/dangling.jar"}},
-      {"config", {root + "/a.config", root + "/.config"}},
+       {root + "/a.jar", root + "/.jar", root + "/b.jar", root + "/B.jar",
+        root + "/lib.jar", root + "/dangling.jar"}},
+      {"config",
+       {root + "/a.config", root + "/.config", root + "/b.config",
+        root + "/Z.config"}},
       {"war", {}},
   };
   for (const suffixCase& c : cases) {
     SCOPED_TRACE(c.suffix);
-    stringArray list;
-    list.append(createStringCopy("earlier"));
-    addFiles(&list, root.c_str(), c.suffix);
-    std::vector<std::string> listed = contents(list);
-    ASSERT_FALSE(listed.empty());
-    EXPECT_EQ("earlier", listed.front());
-    listed.erase(listed.begin());
+    std::vector<std::string> listed = listedAfterAnEntry(root, c.suffix);
     EXPECT_EQ(c.expected, std::set<std::string>(listed.begin(), listed.end()));
     EXPECT_EQ(listingOrder(root, c.suffix), listed);
   }

@@ -156,6 +156,15 @@ TEST_F(pathServicesTest, createAbsolutePathWithoutBaseUsesTheWorkingDirectory) {
   }
 }
 
+TEST_F(pathServicesTest, aVanishedWorkingDirectoryIsReportedWithTheReason) {
+  std::string gone = scratch / "gone";
+  makeDirectory(gone);
+  enter(gone);
+  ASSERT_EQ(0, rmdir(gone.c_str()));
+  EXPECT_EQ("Unable to read the working directory: No such file or directory",
+            thrownMessage([] { delete[] createAbsolutePath(nullptr, "x"); }));
+}
+
 TEST_F(pathServicesTest, createAbsolutePathHandlesLongPaths) {
   // A working directory far beyond 1024 bytes.
   std::string deep = scratch.path();
@@ -381,8 +390,7 @@ TEST_F(pathServicesTest, addEnvironmentNamesListsEveryEntryInOrder) {
     std::string text(*entry);
     expected.push_back(text.substr(0, text.find('=')));
   }
-  std::vector<std::string> actual;
-  for (int i = 0; i < names.size(); i++) actual.push_back(names[i]);
+  std::vector<std::string> actual = contents(names);
   EXPECT_EQ(expected, actual);
   std::set<std::string> unique(actual.begin(), actual.end());
   EXPECT_EQ(1u, unique.count("UTILTEST_X"));
@@ -420,35 +428,4 @@ TEST(pathServices, nameHasSuffix) {
     SCOPED_TRACE(std::string(c.name) + " / " + c.suffix);
     EXPECT_EQ(c.matches, nameHasSuffix(c.name, c.suffix));
   }
-}
-
-TEST_F(pathServicesTest, fillTempFileWritesAndCloses) {
-  std::string big;
-  for (int i = 0; i < 300000; i++) big += (char)('!' + i % 90);
-  const std::string texts[] = {"", "A=1\n", "\x01\xff\\u0000", big};
-  int number = 0;
-  for (const std::string& text : texts) {
-    SCOPED_TRACE(number);
-    std::string path = scratch / ("temp" + std::to_string(number++));
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    ASSERT_GE(fd, 0);
-    char* owned = createStringCopy(path.c_str());
-    char* result = fillTempFile(owned, fd, text.c_str());
-    EXPECT_EQ(owned, result);
-    delete[] result;
-    EXPECT_EQ(-1, fcntl(fd, F_GETFD)) << "descriptor left open";
-    EXPECT_EQ(text, readFile(path));
-  }
-}
-
-TEST_F(pathServicesTest, fillTempFileRemovesWhatItCouldNotWrite) {
-  std::string path = scratch / "readOnly";
-  writeFile(path, "", 0600);
-  int fd = open(path.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ("Failed to write to temporary file.", thrownMessage([&] {
-              delete[] fillTempFile(createStringCopy(path.c_str()), fd, "A=1");
-            }));
-  EXPECT_FALSE(fileExists(path));
-  EXPECT_EQ(-1, fcntl(fd, F_GETFD)) << "descriptor left open";
 }

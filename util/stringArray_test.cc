@@ -12,13 +12,6 @@
 
 namespace {
 
-std::vector<std::string> contents(const stringArray& list) {
-  std::vector<std::string> result;
-  for (int i = 0; i < list.size(); i++)
-    result.push_back(list[i] ? list[i] : "<null>");
-  return result;
-}
-
 void fill(stringArray* list, const std::vector<std::string>& items) {
   for (const std::string& item : items)
     list->append(createStringCopy(item.c_str()));

@@ -7,15 +7,18 @@
 #include <cstring>
 #include <string>
 
+#include "util/canonicalPath.h"
+#include "util/fileHandles.h"
+#include "util/strings.h"
+
 namespace {
 
 // Returns the canonical path of `path` with `levels` trailing components
 // removed, or "" when it cannot be resolved.
 std::string canonicalAncestor(const char* path, int levels) {
-  char* resolved = realpath(path, nullptr);
+  ownedString resolved(createCanonicalPath(path));
   if (!resolved) return "";
-  std::string result(resolved);
-  free(resolved);
+  std::string result(resolved.get());
   for (int i = 0; i < levels; i++) {
     size_t slash = result.rfind('/');
     if (slash == std::string::npos) return "";
@@ -32,11 +35,11 @@ int versionInHome(const std::string& home) {
 }  // namespace
 
 int readReleaseVersion(const char* releasePath) {
-  FILE* file = fopen(releasePath, "re");
+  fileStream file(fopen(releasePath, "re"));
   if (!file) return 0;
   int version = 0;
   char line[512];
-  while (fgets(line, sizeof line, file)) {
+  while (fgets(line, sizeof line, file.get())) {
     if (strncmp(line, "JAVA_VERSION=", 13) != 0) continue;
     const char* value = line + 13;
     if (*value == '"') value++;
@@ -45,7 +48,6 @@ int readReleaseVersion(const char* releasePath) {
     version = first > 0 ? first : 0;
     break;
   }
-  fclose(file);
   return version;
 }
 

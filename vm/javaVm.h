@@ -74,8 +74,9 @@ class javaVm {
   void setSocketPort(int port) { socketPort = port; }
   int getSocketPort() const { return socketPort; }
 
-  // Read by the runners.
-  const char* getJavaPath() const { return javaPath; }
+  // Read by the runners. The Java program's path: the "javapath"
+  // directive's, or the one the runner found; null before either.
+  const char* getJavaProgram() const { return javaPath; }
   const char* getMainClass() const { return mainClass; }
   // The own file registered by addOwnArchive, or null.
   const char* getOwnArchive() const { return ownArchive.get(); }

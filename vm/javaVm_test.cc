@@ -8,22 +8,11 @@
 
 #include "tests/testSupport.h"
 #include "util/strings.h"
+#include "vm/idleVm.h"
 
 namespace {
 
-// The description on its own: the runner does nothing.
-class descriptionOnly : public javaVm {
- public:
-  void run() override {}
-};
-
 typedef std::vector<std::string> strings;
-
-strings contents(const stringArray& list) {
-  strings result;
-  for (int i = 0; i < list.size(); i++) result.push_back(list[i]);
-  return result;
-}
 
 char* copy(const std::string& s) { return createStringCopy(s.c_str()); }
 
@@ -35,11 +24,11 @@ std::string joined(const javaVm& vm, const stringArray& list) {
 }  // namespace
 
 TEST(javaVm, startsEmpty) {
-  descriptionOnly vm;
+  idleVm vm;
   EXPECT_EQ(0, vm.getExitCode());
   EXPECT_EQ(0, vm.getRestartCode());
   EXPECT_FALSE(vm.shouldRestart());
-  EXPECT_EQ(nullptr, vm.getJavaPath());
+  EXPECT_EQ(nullptr, vm.getJavaProgram());
   EXPECT_EQ(nullptr, vm.getMainClass());
   for (const stringArray* list :
        {&vm.getClassPath(), &vm.getBootPath(), &vm.getSkipPath(),
@@ -59,7 +48,7 @@ TEST(javaVm, mainClassGetsSlashesAndTheLastOneWins) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    descriptionOnly vm;
+    idleVm vm;
     char* handed = copy(c.given);
     vm.setMainClass(handed);
     // Converted in place: the very string handed over is kept.
@@ -68,17 +57,17 @@ TEST(javaVm, mainClassGetsSlashesAndTheLastOneWins) {
   }
 
   // The first value is freed on replacement (the leak checker sees it).
-  descriptionOnly vm;
+  idleVm vm;
   vm.setMainClass(copy("first.Main"));
   vm.setMainClass(copy("second.Main"));
   EXPECT_STREQ("second/Main", vm.getMainClass());
   vm.setJavaPath(copy("/one/java"));
   vm.setJavaPath(copy("/two/java"));
-  EXPECT_STREQ("/two/java", vm.getJavaPath());
+  EXPECT_STREQ("/two/java", vm.getJavaProgram());
 }
 
 TEST(javaVm, bootEntryRefusesALaterClassPathEntryWhateverItsCase) {
-  descriptionOnly vm;
+  idleVm vm;
   vm.addBootPath(copy("/x/app.jar"));
   vm.addPath(copy("/X/APP.JAR"));
   vm.addPath(copy("/x/other.jar"));
@@ -87,7 +76,7 @@ TEST(javaVm, bootEntryRefusesALaterClassPathEntryWhateverItsCase) {
 }
 
 TEST(javaVm, bootEntryRemovesOnlyTheFirstMatchingClassPathEntry) {
-  descriptionOnly vm;
+  idleVm vm;
   for (const char* entry : {"/a", "/b", "/a"}) vm.addPath(copy(entry));
   vm.addBootPath(copy("/A"));
   EXPECT_EQ((strings{"/b", "/a"}), contents(vm.getClassPath()));
@@ -100,7 +89,7 @@ TEST(javaVm, bootEntryRemovesOnlyTheFirstMatchingClassPathEntry) {
 }
 
 TEST(javaVm, skipEntryRemovesEarlierEntriesAndRefusesLaterOnes) {
-  descriptionOnly vm;
+  idleVm vm;
   vm.addPath(copy("/a"));
   vm.addPath(copy("/keep"));
   vm.addBootPath(copy("/b"));
@@ -122,7 +111,7 @@ TEST(javaVm, skipEntryRemovesEarlierEntriesAndRefusesLaterOnes) {
 }
 
 TEST(javaVm, createPathJoinsAnyListWithColons) {
-  descriptionOnly vm;
+  idleVm vm;
   EXPECT_EQ("", joined(vm, vm.getClassPath()));
   vm.addPath(copy("/a"));
   EXPECT_EQ("/a", joined(vm, vm.getClassPath()));
@@ -151,7 +140,7 @@ TEST(javaVm, migrateDashJMovesOnlyJDashParameters) {
       {{}, {}, {}},
   };
   for (const auto& c : cases) {
-    descriptionOnly vm;
+    idleVm vm;
     vm.addVmOption(copy("-Dbefore=1"));
     for (const std::string& p : c.params) vm.addParam(copy(p));
     vm.migrateDashJ();
@@ -172,7 +161,7 @@ TEST(javaVm, shouldRestartOnlyOnANonZeroRestartCode) {
       {0, 3, false}, {-1, -1, true}, {255, -1, false},
   };
   for (const auto& c : cases) {
-    descriptionOnly vm;
+    idleVm vm;
     vm.setExitCode(c.exitCode);
     vm.setRestartCode(c.restartCode);
     EXPECT_EQ(c.restart, vm.shouldRestart())
@@ -181,7 +170,7 @@ TEST(javaVm, shouldRestartOnlyOnANonZeroRestartCode) {
 }
 
 TEST(javaVm, getParamsReturnsIndependentCopies) {
-  descriptionOnly vm;
+  idleVm vm;
   vm.addParam(copy("one"));
   vm.addParam(copy("two words"));
   stringArray* params = vm.getParams();
@@ -204,7 +193,7 @@ TEST(javaVm, destructorDeletesEveryRegisteredTempFile) {
   std::string kept = scratch / "kept.tmp";
   for (const std::string& path : {twice, once, kept}) writeFile(path, "x");
   {
-    descriptionOnly vm;
+    idleVm vm;
     vm.addTempFile((scratch / "never-created.tmp").c_str());
     std::string path = twice;
     vm.addTempFile(path.c_str());
@@ -281,7 +270,7 @@ TEST(javaVm, indexedPathListsFollowTheScanningRules) {
   all.push_back(mixed);
 
   for (const auto& sequence : all) {
-    descriptionOnly vm;
+    idleVm vm;
     scannedLists expected;
     for (const auto& step : sequence) {
       if (step.first == 'p') vm.addPath(copy(step.second));

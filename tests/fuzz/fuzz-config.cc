@@ -11,14 +11,9 @@
 #include "config/configFile.h"
 #include "util/processGlobals.h"
 #include "util/strings.h"
-#include "vm/javaVm.h"
+#include "vm/idleVm.h"
 
 namespace {
-
-class scratchVm : public javaVm {
- public:
-  void run() override {}
-};
 
 std::string scratchDirectory() {
   static std::string directory;
@@ -40,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string name = scratchDirectory() + "/fuzz.config";
   {
     // The description deletes the dump files it registered.
-    scratchVm vm;
+    idleVm vm;
     try {
       configFile source(createStringCopy(name.c_str()), &vm, text);
       source.parse();

@@ -46,7 +46,7 @@ std::string findJvmLibrary(const std::string& program) {
 
 jniCreateVmFunction loadJniCreateVm(javaVm* vm) {
   javaRuntimeChoice choice =
-      chooseJavaRuntime(vm->getJavaPath(), vm->getJavaVersionRange());
+      chooseJavaRuntime(vm->getJavaProgram(), vm->getJavaVersionRange());
   traceRuntimeChoice(choice);
   vm->setJavaPath(createStringCopy(choice.program.c_str()));
   const char* program = choice.program.c_str();

@@ -11,30 +11,19 @@
 #include "tests/testSupport.h"
 #include "util/strings.h"
 
-namespace {
-
-std::string canonical(const std::string& path) {
-  char* resolved = realpath(path.c_str(), nullptr);
-  std::string result = resolved ? resolved : path;
-  free(resolved);
-  return result;
-}
-
-}  // namespace
-
 // The entry point comes from the libjvm of the runtime that "javapath"
 // names, which becomes the description's Java path.
 TEST(jniVmMac, entryPointIsTheCreateFunctionOfTheChosenRuntime) {
-  std::string java = canonical(JAVA_PROGRAM);
-  std::string home = java.substr(0, java.rfind("/bin/java"));
+  std::string java = canonicalPath(JAVA_PROGRAM);
+  std::string home = javaHomeOf(java);
   jniVmMac vm;
   vm.setJavaPath(createStringCopy(java.c_str()));
   jniCreateVmFunction create = vm.getJniCreateVmPtr(nullptr);
   ASSERT_NE(nullptr, create);
   Dl_info info;
   ASSERT_NE(0, dladdr(reinterpret_cast<void*>(create), &info));
-  EXPECT_EQ(home + "/lib/server/libjvm.so", canonical(info.dli_fname));
-  EXPECT_EQ(java, static_cast<const javaVm&>(vm).getJavaPath());
+  EXPECT_EQ(home + "/lib/server/libjvm.so", canonicalPath(info.dli_fname));
+  EXPECT_EQ(java, vm.getJavaProgram());
 }
 
 TEST(jniVmMac, aRuntimeThatCannotBeLoadedIsNamed) {

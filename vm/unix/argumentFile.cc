@@ -4,9 +4,7 @@
 
 #include <cstring>
 
-#include "util/pathServices.h"
-#include "util/strings.h"
-#include "util/uniqueFile.h"
+#include "util/tempFile.h"
 
 extern char** environ;
 
@@ -57,8 +55,5 @@ char* writeArgumentFile(char* const* argv) {
     text += quoteForArgumentFile(*arg);
     text += '\n';
   }
-  ownedString path(createStringCopy("/tmp/tavimor-args-XXXXXX"));
-  int fd = createUniqueFile(path.get());
-  if (fd < 0) throwMessage("Unable to create temporary file.");
-  return fillTempFile(path.release(), fd, text.c_str());
+  return createTempFile("/tmp/tavimor-args-XXXXXX", text.c_str());
 }

@@ -29,30 +29,11 @@ typedef std::vector<std::string> strings;
 
 char* copy(const std::string& s) { return createStringCopy(s.c_str()); }
 
-// The text split at line feeds; a final line feed ends the last line.
-strings lines(const std::string& text) {
-  strings result;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    result.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return result;
-}
-
 void makeDirectories(const std::string& path) {
   for (size_t slash = path.find('/', 1); slash != std::string::npos;
        slash = path.find('/', slash + 1))
     mkdir(path.substr(0, slash).c_str(), 0755);
   mkdir(path.c_str(), 0755);
-}
-
-// The launch description's own Java path, hidden in jniVmUnix by the static
-// lookup of the same name.
-const char* descriptionJavaPath(const jniVmUnix& vm) {
-  return static_cast<const javaVm&>(vm).getJavaPath();
 }
 
 // The "+DEBUG" line of a runtime of unknown version given by "javapath".
@@ -81,12 +62,6 @@ class savedVariable {
   const char* name;
   bool wasSet;
   std::string saved;
-};
-
-class debugOn {
- public:
-  debugOn() { debug = 1; }
-  ~debugOn() { debug = 0; }
 };
 
 // Handler and the flags a caller chooses; the C library adds flags of its
@@ -124,7 +99,7 @@ class jniVmUnixTest : public ::testing::Test {
     return path;
   }
 
-  strings recorded() { return lines(readFile(record)); }
+  strings recorded() { return splitLines(readFile(record)); }
 
   scratchDirectory scratch;
   std::string record = scratch / "arguments";
@@ -177,7 +152,7 @@ TEST_F(jniVmUnixTest, childGetsTheDescriptionInOrderAndDebugEchoesIt) {
       {{}, {}, {}, {}, {"p/Main"}, "p/Main"},
   };
   std::string java = standIn("j/bin/java");
-  debugOn tracing;
+  debugTrace tracing;
   for (const auto& c : cases) {
     childRunner vm;
     vm.setJavaPath(copy(java));
@@ -236,7 +211,7 @@ TEST_F(jniVmUnixTest, becomesJavaOnlyWhenNothingIsLeftToDo) {
     int status = 0;
     ASSERT_EQ(launcher, waitpid(launcher, &status, 0));
     ASSERT_TRUE(WIFEXITED(status));
-    strings pids = lines(readFile(scratch / "pids"));
+    strings pids = splitLines(readFile(scratch / "pids"));
     ASSERT_EQ(1u, pids.size());
     std::string self = std::to_string(launcher);
     if (c.inPlace) {
@@ -296,7 +271,7 @@ TEST_F(jniVmUnixTest, ownArchivePlacementFollowsTheRuntimeVersion) {
       {"", 0, false},
   };
   std::string java = standIn("home/bin/java");
-  debugOn tracing;
+  debugTrace tracing;
   for (const auto& runtime : runtimes) {
     unlink((scratch / "home/release").c_str());
     if (*runtime.release) writeFile(scratch / "home/release", runtime.release);
@@ -340,7 +315,7 @@ TEST_F(jniVmUnixTest, ownArchivePlacementFollowsTheRuntimeVersion) {
 
 TEST_F(jniVmUnixTest, echoIsWrittenBeforeJavaWrites) {
   std::string java = standIn("j/bin/java", "echo from java; exit 0");
-  debugOn tracing;
+  debugTrace tracing;
   childRunner vm;
   vm.setJavaPath(copy(java));
   vm.setMainClass(copy("Main"));
@@ -354,13 +329,13 @@ TEST_F(jniVmUnixTest, missingMainClassFailsBeforeAnyLookup) {
   unsetenv("JAVA_HOME");
   makeDirectories(scratch / "empty");
   setenv("PATH", (scratch / "empty").c_str(), 1);
-  debugOn tracing;
+  debugTrace tracing;
 
   childRunner withoutJava;
   capturedOutput out(STDOUT_FILENO, scratch / "out");
   EXPECT_EQ("Main class not defined.",
             thrownMessage([&] { withoutJava.run(); }));
-  EXPECT_EQ(nullptr, descriptionJavaPath(withoutJava));
+  EXPECT_EQ(nullptr, withoutJava.getJavaProgram());
 
   childRunner withJava;
   withJava.setJavaPath(copy(standIn("j/bin/java")));
@@ -380,7 +355,7 @@ TEST_F(jniVmUnixTest, configuredJavaPathIsUsedAsWritten) {
   vm.setMainClass(copy("Main"));
   vm.run();
   EXPECT_EQ((strings{written, "Main"}), recorded());
-  EXPECT_EQ(written, descriptionJavaPath(vm));
+  EXPECT_EQ(written, vm.getJavaProgram());
 }
 
 TEST_F(jniVmUnixTest, javaPathIsLookedUpWhenNoneIsConfigured) {
@@ -391,7 +366,7 @@ TEST_F(jniVmUnixTest, javaPathIsLookedUpWhenNoneIsConfigured) {
   vm.setMainClass(copy("Main"));
   vm.run();
   EXPECT_EQ((strings{java, "Main"}), recorded());
-  EXPECT_EQ(java, descriptionJavaPath(vm));
+  EXPECT_EQ(java, vm.getJavaProgram());
   EXPECT_EQ(4, vm.getExitCode());
 }
 
@@ -437,7 +412,7 @@ TEST_F(jniVmUnixTest, noRuntimeAnywhereGivesTheTwoLineMessage) {
   setInstalledRuntimeRoot(scratch / "empty");
 
   ownedString message(jniVmUnix::getNoJreMessage());
-  strings parts = lines(message.get());
+  strings parts = splitLines(message.get());
   ASSERT_EQ(2u, parts.size());
   EXPECT_EQ(
       "Unable to find a Java Runtime. Please download and install a Java "
@@ -452,13 +427,13 @@ TEST_F(jniVmUnixTest, noRuntimeAnywhereGivesTheTwoLineMessage) {
   EXPECT_EQ(message.get(),
             thrownMessage([] { delete[] jniVmUnix::getJavaPath(); }));
 
-  debugOn tracing;
+  debugTrace tracing;
   childRunner vm;
   vm.setMainClass(copy("Main"));
   capturedOutput out(STDOUT_FILENO, scratch / "out");
   EXPECT_EQ(message.get(), thrownMessage([&] { vm.run(); }));
   EXPECT_EQ("", out.finish());
-  EXPECT_EQ(nullptr, descriptionJavaPath(vm));
+  EXPECT_EQ(nullptr, vm.getJavaProgram());
   setInstalledRuntimeRoot("");
 }
 
@@ -498,7 +473,7 @@ TEST_F(jniVmUnixTest, unexecutableJavaEndsOnlyTheChildWith127) {
       {"directory", EACCES},
       {"notExecutable", EACCES},
   };
-  debugOn tracing;
+  debugTrace tracing;
   for (const auto& c : cases) {
     std::string java = scratch / c.name;
     childRunner vm;
@@ -511,7 +486,7 @@ TEST_F(jniVmUnixTest, unexecutableJavaEndsOnlyTheChildWith127) {
     // Were the child to come back from run, this line would appear twice.
     printf("after run in %d\n", static_cast<int>(getpid()));
     std::string written = out.finish();
-    strings reported = lines(err.finish());
+    strings reported = splitLines(err.finish());
 
     EXPECT_EQ(127, vm.getExitCode()) << c.name;
     EXPECT_EQ(
