@@ -125,6 +125,9 @@ void configFile::parseLine(char* line) {
     vm->setMainClass(createStringCopy(argument));
   } else if (strcmp(keyword, "javapath") == 0) {
     vm->setJavaPath(resolved());
+  } else if (strcmp(keyword, "startupcache") == 0) {
+    vm->setStartupCacheDirectory(*argument ? resolved()
+                                           : createStringCopy(""));
   } else if (strcmp(keyword, "javaversion") == 0) {
     javaVersionRange range;
     if (!parseJavaVersionRange(argument, &range))

@@ -71,6 +71,15 @@ class javaVm {
     javaVersion = range;
   }
   const javaVersionRange& getJavaVersionRange() const { return javaVersion; }
+  // Turns the start-up cache on ("startupcache"): `directory` (owned) is
+  // where it lives, "" for the default place.
+  void setStartupCacheDirectory(char* directory) {
+    startupCacheDirectory.reset(directory);
+  }
+  // The cache's directory, "" for the default place, null when it is off.
+  const char* getStartupCacheDirectory() const {
+    return startupCacheDirectory.get();
+  }
   void setSocketPort(int port) { socketPort = port; }
   int getSocketPort() const { return socketPort; }
 
@@ -104,6 +113,7 @@ class javaVm {
   stringArray params;
   ownedString ownArchive;
   javaVersionRange javaVersion;
+  ownedString startupCacheDirectory;
 
  private:
   // Removes the first entry of `list` equal to `s`, if any, from the list

@@ -17,6 +17,7 @@
 #include "vm/javaCommandLine.h"
 #include "vm/javaRuntimeSearch.h"
 #include "vm/javaRuntimeVersion.h"
+#include "vm/startupCache.h"
 #include "vm/unix/argumentFile.h"
 
 jniCreateVmFunction createPtr = nullptr;
@@ -113,6 +114,7 @@ void jniVmUnix::run() {
   }
 
   int runtimeVersion = getProgramRuntimeVersion(javaPath);
+  startupCache cache(*this, javaPath, runtimeVersion);
   javaCommandLine line(*this, runtimeVersion, javaCommandLine::forChildProcess);
   std::vector<char*> argv;
   argv.push_back(javaPath);
@@ -143,13 +145,19 @@ void jniVmUnix::run() {
   // not inherit unwritten bytes that it would write a second time.
   fflush(stdout);
   fflush(stderr);
-  if (nothingLeftAfterJava()) execJava(argv.data());
+  if (nothingLeftAfterJava() && !cache.hasWorkAfterJava())
+    execJava(argv.data());
+  waitForJava(argv.data());
+  cache.afterJava(line.getOptions());
+}
+
+void jniVmUnix::waitForJava(char* const* argv) {
   signalForwarding forwarding;
   pid_t pid = fork();
   if (pid < 0) throw createStringCopy("fork failed");
   if (pid == 0) {
     forwarding.resetInChild();
-    execJava(argv.data());
+    execJava(argv);
   }
   childPid = pid;
   forwarding.releaseSignals();

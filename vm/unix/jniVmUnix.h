@@ -54,6 +54,9 @@ class jniVmUnix : public jniVm {
   // Replaces the process image with javaPath and `argv`. On failure says
   // why on standard error and ends the process with status 127.
   [[noreturn]] void execJava(char* const* argv) const;
+  // Runs javaPath with `argv` as a child, passing signals on, waits for it
+  // and records its exit status.
+  void waitForJava(char* const* argv);
 
   bool execInPlace = true;
 };
