@@ -4,7 +4,12 @@
 // Class-Path, packed with launcher-pack and run through both launchers on
 // every Java runtime at hand.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -140,5 +145,103 @@ TEST(singleFileApp, javaversionFindsAnInstalledRuntime) {
     if (c.status == 0) {
       EXPECT_NE(std::string::npos, result.out.find("\nversion 25\n")) << result.out;
     }
+  }
+}
+
+namespace {
+
+std::vector<std::string> cacheFiles(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(directory.c_str())) {
+    while (struct dirent* entry = readdir(dir))
+      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Waits until `directory` holds exactly a cache file and its check file
+// (the background creation of Java 24 and later takes a few seconds).
+std::vector<std::string> settledCache(const std::string& directory) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 600; i++) {
+    files = cacheFiles(directory);
+    if (files.size() == 2 && files[1] == files[0] + ".ok") break;
+    usleep(100000);
+  }
+  return files;
+}
+
+}  // namespace
+
+// The cache never changes what the program prints, whether it is being
+// recorded, used, found damaged, made by two launches at once or cannot be
+// made at all; a re-packed program gets a new cache and the old one goes.
+TEST(singleFileApp, startupCacheKeepsTheOutputAndCleansUp) {
+  struct {
+    const char* name;
+    std::string javaHome;
+  } runtimes[] = {{"Java 17", javaHomeOf(JAVA_PROGRAM)}, {"Java 25", kJava25Home}};
+  for (const auto& runtime : runtimes) {
+    SCOPED_TRACE(runtime.name);
+    if (!fileExists(runtime.javaHome + "/bin/java")) {
+      std::cout << "[ SKIPPED  ] " << runtime.name << ": not installed\n";
+      continue;
+    }
+    scratchDirectory dir;
+    std::string cache = dir / "cache";
+    writeFile(dir / "directives", "startupcache " + cache + "\n");
+    ASSERT_NO_FATAL_FAILURE(packApplication(dir, LAUNCHER_UNIX, dir / "plain"));
+    ASSERT_NO_FATAL_FAILURE(packApplication(dir, LAUNCHER_UNIX, dir / "cached",
+                                            {"--directives", dir / "directives"}));
+    runOptions options;
+    options.environment.push_back("JAVA_HOME=" + runtime.javaHome);
+    auto run = [&](const std::string& app) { return runProgram({app}, options); };
+    runResult reference = run(dir / "plain/app");
+    ASSERT_EQ(0, reference.status) << reference.err;
+    auto expectSame = [&](const runResult& result, const char* what) {
+      EXPECT_EQ(reference.status, result.status) << what << result.err;
+      EXPECT_EQ(reference.out, result.out) << what;
+      EXPECT_EQ(reference.err, result.err) << what;
+    };
+    std::string app = dir / "cached/app";
+
+    expectSame(run(app), "recording");
+    std::vector<std::string> files = settledCache(cache);
+    ASSERT_EQ(2u, files.size()) << ::testing::PrintToString(files);
+    expectSame(run(app), "using");
+    EXPECT_EQ(files, cacheFiles(cache));
+
+    writeFile(cache + "/" + files[0], "damaged");
+    expectSame(run(app), "damaged");
+    EXPECT_EQ(files, settledCache(cache));
+    EXPECT_NE("damaged", readFile(cache + "/" + files[0]));
+
+    // Re-packed: another file, so another cache.
+    sleep(1);
+    ASSERT_NO_FATAL_FAILURE(packApplication(dir, LAUNCHER_UNIX, dir / "cached",
+                                            {"--directives", dir / "directives"}));
+    expectSame(run(app), "re-packed");
+    std::vector<std::string> repacked = settledCache(cache);
+    ASSERT_EQ(2u, repacked.size()) << ::testing::PrintToString(repacked);
+    EXPECT_NE(files[0], repacked[0]);
+
+    // Two first launches at once.
+    for (const std::string& name : repacked) unlink((cache + "/" + name).c_str());
+    runResult one, two;
+    std::thread other([&] { two = run(app); });
+    one = run(app);
+    other.join();
+    expectSame(one, "concurrent, first");
+    expectSame(two, "concurrent, second");
+    EXPECT_EQ(repacked, settledCache(cache));
+    expectSame(run(app), "after the concurrent ones");
+
+    // A directory that cannot be made.
+    writeFile(dir / "directives", "startupcache " + (dir / "directives") + "/x\n");
+    ASSERT_NO_FATAL_FAILURE(packApplication(dir, LAUNCHER_UNIX, dir / "nowhere",
+                                            {"--directives", dir / "directives"}));
+    expectSame(run(dir / "nowhere/app"), "unwritable");
   }
 }

@@ -1,5 +1,6 @@
 #include "vm/unix/jniVmUnix.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -600,4 +602,152 @@ TEST(jniVmUnix, offersNoInProcessEntryPoint) {
   EXPECT_EQ(nullptr, vm.getJniCreateVmPtr(javaPath));
   EXPECT_EQ(nullptr, vm.getJniCreateVmPtr(nullptr));
   EXPECT_EQ(nullptr, createPtr);
+}
+
+namespace {
+
+// A stand-in Java program that does what the runtime does with the cache
+// options: writes the archive, the recorded configuration or the created
+// cache where the options say. It appends its arguments, one run per line,
+// to `runs`.
+std::string cacheStandIn(const std::string& home, const std::string& version,
+                         const std::string& runs) {
+  makeDirectories(home + "/bin");
+  if (!version.empty())
+    writeFile(home + "/release", "JAVA_VERSION=\"" + version + "\"\n");
+  writeFile(home + "/bin/java",
+            "#!/bin/sh\n"
+            "echo \"$*\" >> '" + runs + "'\n"
+            "mode=; cache=\n"
+            "for a in \"$@\"; do case $a in\n"
+            "  -XX:ArchiveClassesAtExit=*) echo archive > \"${a#*=}\" ;;\n"
+            "  -XX:AOTMode=*) mode=${a#*=} ;;\n"
+            "  -XX:AOTCache=*) cache=${a#*=} ;;\n"
+            "  -XX:AOTConfiguration=*) conf=${a#*=} ;;\n"
+            "esac; done\n"
+            "[ \"$mode\" = record ] && echo configuration > \"$conf\"\n"
+            "[ \"$mode\" = create ] && [ -s \"$conf\" ] && echo cache > \"$cache\"\n"
+            "exit 0\n",
+            0755);
+  return home + "/bin/java";
+}
+
+std::vector<std::string> filesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(directory.c_str())) {
+    while (struct dirent* entry = readdir(dir))
+      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs a launch of `java` with the cache in `cache` and returns the
+// arguments of its (last) run.
+std::string launchWithCache(const std::string& java, const std::string& cache,
+                            const std::string& runs,
+                            const std::string& option = "") {
+  {
+    childRunner vm;
+    vm.setJavaPath(copy(java));
+    vm.setMainClass(copy("Main"));
+    vm.addPath(copy(java));  // a class path entry that exists
+    if (!option.empty()) vm.addVmOption(copy(option));
+    vm.setStartupCacheDirectory(copy(cache));
+    vm.run();
+  }
+  strings all = splitLines(readFile(runs));
+  return all.empty() ? "" : all.back();
+}
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+// Java 13 to 23: the first launch archives its classes into a temporary
+// file, put in place with its check file; later launches use it; a damaged
+// file or a change of options records anew and removes the old files.
+TEST_F(jniVmUnixTest, startupCacheArchivesClassesOnJava17) {
+  std::string runs = scratch / "runs";
+  std::string java = cacheStandIn(scratch / "jdk17", "17.0.2", runs);
+  std::string cache = scratch / "cache";
+
+  std::string first = launchWithCache(java, cache, runs);
+  EXPECT_TRUE(has(first, "-XX:ArchiveClassesAtExit=" + cache + "/")) << first;
+  EXPECT_TRUE(has(first, "-Xlog:cds*=off")) << first;
+  strings files = filesIn(cache);
+  ASSERT_EQ(2u, files.size()) << ::testing::PrintToString(files);
+  std::string archive = cache + "/" + files[0];
+  EXPECT_EQ(".jsa", files[0].substr(files[0].size() - 4));
+  EXPECT_EQ(files[0] + ".ok", files[1]);
+
+  std::string second = launchWithCache(java, cache, runs);
+  EXPECT_TRUE(has(second, "-XX:SharedArchiveFile=" + archive + " -Xshare:auto"))
+      << second;
+
+  writeFile(archive, "truncat");  // damaged: recorded again
+  std::string third = launchWithCache(java, cache, runs);
+  EXPECT_TRUE(has(third, "-XX:ArchiveClassesAtExit=")) << third;
+  EXPECT_EQ(files, filesIn(cache));
+  EXPECT_EQ("archive\n", readFile(archive));
+
+  std::string changed = launchWithCache(java, cache, runs, "-Xmx64m");
+  EXPECT_TRUE(has(changed, "-XX:ArchiveClassesAtExit=")) << changed;
+  strings after = filesIn(cache);
+  ASSERT_EQ(2u, after.size()) << ::testing::PrintToString(after);
+  EXPECT_NE(files[0], after[0]);  // the old key's files are gone
+}
+
+// Java 24 and later: the first launch records a configuration; a background
+// process creates the cache from it and puts it in place; later launches
+// use it.
+TEST_F(jniVmUnixTest, startupCacheCreatesAnAheadOfTimeCacheOnJava25) {
+  std::string runs = scratch / "runs";
+  std::string java = cacheStandIn(scratch / "jdk25", "25", runs);
+  std::string cache = scratch / "cache";
+
+  std::string first = launchWithCache(java, cache, runs);
+  EXPECT_TRUE(has(first, "-XX:AOTMode=record -XX:AOTConfiguration=" + cache))
+      << first;
+  for (int i = 0; i < 500 && filesIn(cache).size() != 2; i++)
+    usleep(20000);
+  strings files = filesIn(cache);
+  ASSERT_EQ(2u, files.size()) << ::testing::PrintToString(files);
+  EXPECT_EQ(".aot", files[0].substr(files[0].size() - 4));
+  strings all = splitLines(readFile(runs));
+  ASSERT_EQ(2u, all.size());
+  EXPECT_TRUE(has(all[1], "-XX:AOTMode=create")) << all[1];
+  EXPECT_TRUE(has(all[1], "-cp " + java)) << all[1];
+  EXPECT_FALSE(has(all[1], "Main")) << all[1];
+
+  std::string second = launchWithCache(java, cache, runs);
+  EXPECT_TRUE(has(second, "-XX:AOTCache=" + cache + "/" + files[0])) << second;
+}
+
+// No cache where the runtime has none or the directory cannot be made:
+// the launch runs as without the directive, silently.
+TEST_F(jniVmUnixTest, startupCacheStaysOutOfTheWayWhenItCannotWork) {
+  std::string runs = scratch / "runs";
+  writeFile(scratch / "aFile", "");
+  struct {
+    const char* name;
+    std::string version;
+    std::string cache;
+  } cases[] = {
+      {"Java 8", "1.8.0_392", scratch / "cache8"},
+      {"unknown version", "", scratch / "cacheUnknown"},
+      {"directory under a file", "17", scratch / "aFile/cache"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string java = cacheStandIn(scratch / c.name, c.version, runs);
+    capturedOutput out(STDOUT_FILENO, scratch / "out");
+    std::string run = launchWithCache(java, c.cache, runs);
+    EXPECT_EQ("", out.finish());
+    EXPECT_EQ("-cp " + java + " Main", run);
+    EXPECT_FALSE(fileExists(c.cache));
+  }
 }
