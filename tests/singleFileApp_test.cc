@@ -150,23 +150,12 @@ TEST(singleFileApp, javaversionFindsAnInstalledRuntime) {
 
 namespace {
 
-std::vector<std::string> cacheFiles(const std::string& directory) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(directory.c_str())) {
-    while (struct dirent* entry = readdir(dir))
-      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Waits until `directory` holds exactly a cache file and its check file
 // (the background creation of Java 24 and later takes a few seconds).
 std::vector<std::string> settledCache(const std::string& directory) {
   std::vector<std::string> files;
   for (int i = 0; i < 600; i++) {
-    files = cacheFiles(directory);
+    files = directoryEntries(directory);
     if (files.size() == 2 && files[1] == files[0] + ".ok") break;
     usleep(100000);
   }
@@ -211,7 +200,7 @@ TEST(singleFileApp, startupCacheKeepsTheOutputAndCleansUp) {
     std::vector<std::string> files = settledCache(cache);
     ASSERT_EQ(2u, files.size()) << ::testing::PrintToString(files);
     expectSame(run(app), "using");
-    EXPECT_EQ(files, cacheFiles(cache));
+    EXPECT_EQ(files, directoryEntries(cache));
 
     writeFile(cache + "/" + files[0], "damaged");
     expectSame(run(app), "damaged");

@@ -1,3 +1,6 @@
+#include <dirent.h>
+
+#include <algorithm>
 #include "tests/testSupport.h"
 
 #include <arpa/inet.h>
@@ -73,6 +76,19 @@ std::string readFile(const std::string& path) {
   std::stringstream content;
   content << file.rdbuf();
   return content.str();
+}
+
+std::vector<std::string> directoryEntries(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(path.c_str())) {
+    while (struct dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 bool fileExists(const std::string& path) {

@@ -29,6 +29,9 @@ class scratchDirectory {
 void writeFile(const std::string& path, const std::string& content,
                int mode = 0644);
 std::string readFile(const std::string& path);
+// The names in the directory `path` but "." and "..", sorted; none when it
+// cannot be read.
+std::vector<std::string> directoryEntries(const std::string& path);
 bool fileExists(const std::string& path);
 
 // The canonical form of `path` (links resolved), or "" when it cannot be

@@ -5,11 +5,9 @@
 //
 // Usage: stressRun [LAUNCHES [AT_A_TIME]]   (defaults 400 and 16)
 // Prints one summary line; exits 1 when anything did not hold.
-#include <arpa/inet.h>
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -45,32 +43,25 @@ const char* const kNames[kinds] = {"plain", "exportenv", "restart",
 // (read to its end) until stopped.
 class listener {
  public:
-  listener() {
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, (struct sockaddr*)&address, length) != 0 ||
-        getsockname(fd, (struct sockaddr*)&address, &length) != 0 ||
-        listen(fd, 128) != 0) {
-      perror("stressRun: listening socket");
-      exit(2);
-    }
-    port = ntohs(address.sin_port);
+  listener() : fd(socket.descriptor()), port(socket.getPort()) {
     thread = std::thread([this] { acceptAll(); });
   }
   ~listener() {
     stopping = true;
     shutdown(fd, SHUT_RDWR);
     thread.join();
-    close(fd);
   }
   std::multiset<std::string> received() {
     std::lock_guard<std::mutex> lock(mutex);
     return messages;
   }
-  int port = 0;
+
+ private:
+  localSocket socket{true};
+  int fd;
+
+ public:
+  const int port;
 
  private:
   void acceptAll() {
@@ -93,7 +84,6 @@ class listener {
       messages.insert(message);
     }
   }
-  int fd;
   std::atomic<bool> stopping{false};
   std::thread thread;
   std::mutex mutex;

@@ -632,17 +632,6 @@ std::string cacheStandIn(const std::string& home, const std::string& version,
   return home + "/bin/java";
 }
 
-std::vector<std::string> filesIn(const std::string& directory) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(directory.c_str())) {
-    while (struct dirent* entry = readdir(dir))
-      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Runs a launch of `java` with the cache in `cache` and returns the
 // arguments of its (last) run.
 std::string launchWithCache(const std::string& java, const std::string& cache,
@@ -678,7 +667,7 @@ TEST_F(jniVmUnixTest, startupCacheArchivesClassesOnJava17) {
   std::string first = launchWithCache(java, cache, runs);
   EXPECT_TRUE(has(first, "-XX:ArchiveClassesAtExit=" + cache + "/")) << first;
   EXPECT_TRUE(has(first, "-Xlog:cds*=off")) << first;
-  strings files = filesIn(cache);
+  strings files = directoryEntries(cache);
   ASSERT_EQ(2u, files.size()) << ::testing::PrintToString(files);
   std::string archive = cache + "/" + files[0];
   EXPECT_EQ(".jsa", files[0].substr(files[0].size() - 4));
@@ -691,12 +680,12 @@ TEST_F(jniVmUnixTest, startupCacheArchivesClassesOnJava17) {
   writeFile(archive, "truncat");  // damaged: recorded again
   std::string third = launchWithCache(java, cache, runs);
   EXPECT_TRUE(has(third, "-XX:ArchiveClassesAtExit=")) << third;
-  EXPECT_EQ(files, filesIn(cache));
+  EXPECT_EQ(files, directoryEntries(cache));
   EXPECT_EQ("archive\n", readFile(archive));
 
   std::string changed = launchWithCache(java, cache, runs, "-Xmx64m");
   EXPECT_TRUE(has(changed, "-XX:ArchiveClassesAtExit=")) << changed;
-  strings after = filesIn(cache);
+  strings after = directoryEntries(cache);
   ASSERT_EQ(2u, after.size()) << ::testing::PrintToString(after);
   EXPECT_NE(files[0], after[0]);  // the old key's files are gone
 }
@@ -712,9 +701,9 @@ TEST_F(jniVmUnixTest, startupCacheCreatesAnAheadOfTimeCacheOnJava25) {
   std::string first = launchWithCache(java, cache, runs);
   EXPECT_TRUE(has(first, "-XX:AOTMode=record -XX:AOTConfiguration=" + cache))
       << first;
-  for (int i = 0; i < 500 && filesIn(cache).size() != 2; i++)
+  for (int i = 0; i < 500 && directoryEntries(cache).size() != 2; i++)
     usleep(20000);
-  strings files = filesIn(cache);
+  strings files = directoryEntries(cache);
   ASSERT_EQ(2u, files.size()) << ::testing::PrintToString(files);
   EXPECT_EQ(".aot", files[0].substr(files[0].size() - 4));
   strings all = splitLines(readFile(runs));
