@@ -546,16 +546,18 @@ TEST(badInputs, eachBadInputIsReportedOrSurvived) {
 }
 
 // A program started without any argument gets an empty argument 0 from the
-// kernel, or none at all: neither names the program's file.
+// kernel, or none at all: neither names the program's file, so the launcher
+// takes the path of the file that runs from the system.
 TEST(badInputs, emptyArgumentVector) {
   launcherCopy copy;
-  copy.configure(kStandInRun);
+  copy.configure(kStandInRun + "addparam found\n"s);
 
   runResult result = runProgramAs(copy.app, {});
 
-  EXPECT_EQ(254, result.status);
-  EXPECT_EQ("Unable to determine binary path\n", result.out);
-  EXPECT_FALSE(copy.javaRan());
+  EXPECT_EQ(0, result.status) << result.out;
+  EXPECT_EQ("", result.out);
+  ASSERT_TRUE(copy.javaRan());
+  EXPECT_EQ(std::vector<std::string>{"found"}, copy.javaParameters());
 }
 
 // 100 MB of options do not fit on a command line: they reach a runtime of

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -307,6 +308,79 @@ TEST(launcherUnix, launchThroughSymbolicLinkUsesConfigurationBesideTarget) {
   EXPECT_EQ((std::vector<std::string>{"-Dtavimor.executable.path=" + target,
                                       kMainClass, "from beside target"}),
             std::vector<std::string>(args.begin() + 1, args.end()));
+}
+
+// ---------------------------------------------------------------------------
+// The launcher's own path
+
+// A program named "app" in the directory "decoy" of `in`, with a
+// configuration of its own beside it, that leaves "<its path>.ran" behind
+// when it runs: what argument 0 may lead to instead of the launcher.
+std::string makeDecoy(const installation& in) {
+  std::string decoyDir = in.dir / "decoy";
+  mkdir(decoyDir.c_str(), 0755);
+  writeFile(decoyDir + "/app", "#!/bin/sh\n: > \"$0.ran\"\n", 0755);
+  writeFile(decoyDir + "/app.config", in.standInConfig("addparam decoy\n"));
+  return decoyDir;
+}
+
+TEST(launcherUnix, argumentZeroCountsOnlyWhenItNamesTheRunningFile) {
+  struct scenario {
+    const char* name;
+    std::string argument0;  // "@DIR@" is the installation's directory
+    std::string path;       // PATH; "@DIR@/decoy" holds the decoy
+  };
+  const scenario scenarios[] = {
+      {"a bare name that PATH resolves to another program", "app",
+       "@DIR@/decoy"},
+      {"a bare name that PATH does not hold", "app", "/nonexistent"},
+      {"a path to another program", "@DIR@/decoy/app", "/nonexistent"},
+      {"a path to nothing", "@DIR@/missing/app", "/nonexistent"},
+      {"an empty argument 0", "", "@DIR@/decoy"},
+  };
+  for (const scenario& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    installation in;
+    std::string decoy = makeDecoy(in) + "/app";
+    writeFile(in.app + ".config", in.standInConfig("addparam own\n"));
+    runOptions options;
+    options.environment = {"PATH=" + in.expand(s.path)};
+
+    runResult result = runProgramAs(
+        in.app, {in.expand(s.argument0), "+DEBUG", "given"}, options);
+
+    EXPECT_EQ(0, result.status) << result.out << result.err;
+    EXPECT_EQ(0u, result.out.find("using config file " + in.app + ".config\n"))
+        << result.out;
+    ASSERT_TRUE(in.javaRan()) << result.out;
+    EXPECT_EQ((std::vector<std::string>{"given", "own"}), in.javaParameters());
+    std::vector<std::string> args = in.javaArguments();
+    EXPECT_NE(args.end(), std::find(args.begin(), args.end(),
+                                    "-Dtavimor.executable.path=" + in.app));
+    EXPECT_FALSE(fileExists(decoy + ".ran"));
+  }
+}
+
+// The restart executes the file that runs, not what argument 0 names.
+TEST(launcherUnix, restartStartsTheRunningFileAgainWhateverArgumentZeroSays) {
+  installation in;
+  std::string decoy = makeDecoy(in) + "/app";
+  // Ends with the restart code on its first run only.
+  writeFile(in.java,
+            "#!/bin/sh\n"
+            "if [ -e \"$0.runs\" ]; then echo run >> \"$0.runs\"; exit 0; fi\n"
+            "echo run > \"$0.runs\"\n"
+            "exit 3\n",
+            0755);
+  writeFile(in.app + ".config", in.standInConfig("restartcode 3\n"));
+  runOptions options;
+  options.environment = {"PATH=" + in.dir / "decoy"};
+
+  runResult result = runProgramAs(in.app, {"app"}, options);
+
+  EXPECT_EQ(0, result.status) << result.out << result.err;
+  EXPECT_EQ("run\nrun\n", readFile(in.java + ".runs"));
+  EXPECT_FALSE(fileExists(decoy + ".ran"));
 }
 
 // ---------------------------------------------------------------------------
