@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -600,6 +602,70 @@ TEST(launcherUnix, shellStartsJavaWhenNoInstanceListens) {
       EXPECT_EQ("", result.out);
       EXPECT_EQ("", result.err);
     }
+  }
+}
+
+// A listening local socket that belongs to `owner`: the kernel makes the
+// file-system user id of the creating thread the socket's owner, and that id
+// can be changed for the calling thread alone.
+std::unique_ptr<localSocket> listenerOwnedBy(uid_t owner) {
+  uid_t previous = setfsuid(owner);
+  std::unique_ptr<localSocket> socket(new localSocket(true));
+  setfsuid(previous);
+  return socket;
+}
+
+TEST(launcherUnix, shellForwardsOnlyToAListenerOfTheSameUser) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to own sockets and run as another user";
+  const uid_t nobody = 65534;
+  struct scenario {
+    const char* name;
+    uid_t listener, launcher;
+    bool debug;
+    bool forwarded;
+  };
+  const scenario scenarios[] = {
+      {"another user listens", 0, nobody, false, false},
+      {"another user listens, traced", 0, nobody, true, false},
+      {"the launcher's user listens", nobody, nobody, false, true},
+      {"root's launcher and another user's listener", nobody, 0, true, false},
+  };
+  for (const scenario& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    installation in;
+    // The stand-in, run as the launcher's user, writes beside itself.
+    chmod(in.dir.path().c_str(), 0777);
+    std::unique_ptr<localSocket> instance = listenerOwnedBy(s.listener);
+    const int port = instance->getPort();
+    writeFile(in.app + ".config",
+              in.standInConfig("socket " + std::to_string(port) + "\n"));
+    std::vector<std::string> argv{in.app, "+SHELL", "/a.txt", "/b.txt"};
+    if (s.debug) argv.push_back("+DEBUG");
+    runOptions options;
+    options.userId = s.launcher;
+
+    runResult result = runProgram(argv, options);
+
+    EXPECT_EQ(0, result.status) << result.out << result.err;
+    if (s.forwarded) {
+      EXPECT_EQ((std::vector<std::string>{"open /a.txt", "open /b.txt"}),
+                instance->messages());
+      EXPECT_FALSE(in.javaRan());
+      continue;
+    }
+    // As when no instance runs: nothing is sent and Java gets it all.
+    EXPECT_EQ(std::vector<std::string>{}, instance->messages());
+    ASSERT_TRUE(in.javaRan()) << result.out << result.err;
+    EXPECT_EQ((std::vector<std::string>{"/a.txt", "/b.txt"}),
+              in.javaParameters());
+    EXPECT_EQ(std::string::npos, result.out.find("sendCommand")) << result.out;
+    EXPECT_EQ(s.debug ? "Not forwarding: the socket listening on port " +
+                            std::to_string(port) + " belongs to user " +
+                            std::to_string(s.listener) + ", not to user " +
+                            std::to_string(s.launcher) + "\n"
+                      : "",
+              result.err);
   }
 }
 
