@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/sourceText.h"
 #include "util/canonicalPath.h"
 #include "util/pathServices.h"
 #include "util/platformConventions.h"
@@ -77,7 +78,7 @@ configFile::~configFile() {
 
 void configFile::parse() {
   activeSource active(name);
-  char* position = text;
+  char* position = skipByteOrderMark(text);
   while (*position) {
     char* end = position;
     while (*end && !isLineBreak(*end)) end++;
@@ -150,7 +151,8 @@ void configFile::parseLine(char* line) {
     vm->setSocketPort(atoi(argument));
     vm->addVmOption(createString("-Dtavimor.socket=", argument));
   } else if (specialDirective(vm, this, keyword, argument) != 0) {
-    throwMessage("Unrecognized directive '%s'", keyword);
+    ownedString visible(createVisibleText(keyword));
+    throwMessage("Unrecognized directive '%s'", visible.get());
   }
 }
 

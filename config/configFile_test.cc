@@ -149,10 +149,24 @@ TEST_F(configReader, refusesUnknownKeywordsNamingThem) {
     std::string keyword;
   };
   const testCase cases[] = {
-      // Only a space separates the keyword: the tab stays in it.
-      {"vmparam\t-Xa", "vmparam\t-Xa"}, {"Include other.config", "Include"},
-      {"VMPARAM -Xa", "VMPARAM"},       {"vmParam", "vmParam"},
-      {"bogus words follow", "bogus"},  {"vmparam: -Xa", "vmparam:"},
+      // Only a space separates the keyword: the tab stays in it, shown
+      // escaped like every byte that a terminal would not show as itself.
+      {"vmparam\t-Xa", "vmparam\\x09-Xa"},
+      {"Include other.config", "Include"},
+      {"VMPARAM -Xa", "VMPARAM"},
+      {"vmParam", "vmParam"},
+      {"bogus words follow", "bogus"},
+      {"vmparam: -Xa", "vmparam:"},
+      {"\x01\x1b\x7f\xfe\xff\x80garbage x",
+       "\\x01\\x1B\\x7F\\xFE\\xFF\\x80garbage"},
+      // A zero-width space pasted before the keyword.
+      {"\xe2\x80\x8bmainclass a.B", "\\xE2\\x80\\x8Bmainclass"},
+      // A typed backslash is doubled, so that it cannot pass for an escape.
+      {"main\\x41 a.B", "main\\\\x41"},
+      // A byte-order mark counts only at the very start of a source.
+      {"# first line\n\xef\xbb\xbfvmparam -Xb", "\\xEF\\xBB\\xBFvmparam"},
+      {"\xef\xbb\xbf\xef\xbb\xbfvmparam -Xa", "\\xEF\\xBB\\xBFvmparam"},
+      {"\xef\xbbvmparam -Xa", "\\xEF\\xBBvmparam"},
   };
   for (const testCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.line));
@@ -162,6 +176,25 @@ TEST_F(configReader, refusesUnknownKeywordsNamingThem) {
               }));
     EXPECT_EQ("", describe(fresh, dir()));
   }
+}
+
+TEST_F(configReader, skipsAByteOrderMarkAtTheStartOfEachSource) {
+  const std::string bom = "\xef\xbb\xbf";
+  // Handed-in text, as the archive comment is.
+  parseText(&vm, scratch / "app", bom + "vmparam -Xa\n");
+  EXPECT_EQ("opt=[-Xa]", state());
+  // A file and the file that it includes, each saved with a mark.
+  writeFile(scratch / "other.config", bom + "vmparam -Xc\r\n");
+  writeFile(scratch / "app.config",
+            bom +
+                "\r\n# saved by an editor\r\nvmparam -Xb\r\n"
+                "include other.config\r\nmainclass a.B");
+  parseFile(&vm, scratch / "app.config");
+  EXPECT_EQ("main=a/B opt=[-Xa, -Xb, -Xc]", state());
+  // A source that is nothing but the mark is empty.
+  idleVm fresh;
+  parseText(&fresh, scratch / "app", bom);
+  EXPECT_EQ("", describe(fresh, dir()));
 }
 
 TEST_F(configReader, stopsAtTheFirstFailureKeepingEarlierDirectives) {

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "config/configFile.h"
+#include "driver/listenerOwner.h"
 #include "driver/restart.h"
 #include "driver/zipComment.h"
 #include "util/canonicalPath.h"
@@ -189,7 +190,9 @@ void configureAndRun(javaVm* vm, char* configPath, char* exePath, int argc,
     for (int i = 0; i < params->size(); i++) {
       ownedString absolute(createAbsolutePath(nullptr, (*params)[i]));
       ownedString message(createString("open ", absolute.get()));
-      if (sendCommand("127.0.0.1", vm->getSocketPort(), message.get()) == 0) {
+      // Another user's listener is treated as no instance at all.
+      if (!mayForwardTo(vm->getSocketPort()) ||
+          sendCommand("127.0.0.1", vm->getSocketPort(), message.get()) == 0) {
         shell = 0;
         break;
       }

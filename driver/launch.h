@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "driver/driver.h"
+#include "driver/ownPath.h"
 #include "driver/restart.h"
 #include "util/pathServices.h"
 #include "util/platformConventions.h"
@@ -18,7 +19,7 @@
 template <class Runner>
 int launch(int argc, char** argv) {
   try {
-    ownedString exePath(createExePath(argc > 0 ? argv[0] : nullptr));
+    ownedString exePath(createOwnPath(argc > 0 ? argv[0] : nullptr));
     if (!exePath) throw createStringCopy("Unable to determine binary path");
     ownedString candidate(createConfigCandidate(exePath.get()));
     HACKargv = argv;

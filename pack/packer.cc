@@ -155,8 +155,11 @@ std::string createFileDirectives(const std::string& fileText,
                                  const std::string& fileName) {
   if (fileText.find('\0') != std::string::npos)
     throwMessage("directives file '%s' holds a NUL byte", fileName.c_str());
-  if (fileText.empty() || fileText.back() == '\n') return fileText;
-  return fileText + "\n";
+  std::string text = fileText.compare(0, 3, "\xEF\xBB\xBF") == 0
+                         ? fileText.substr(3)
+                         : fileText;
+  if (text.empty() || text.back() == '\n') return text;
+  return text + "\n";
 }
 
 directiveCheck::directiveCheck(const std::string& sourceName)

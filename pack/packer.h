@@ -39,8 +39,10 @@ std::string createCommandDirectives(const std::string& mainClass,
                                     const std::vector<std::string>& vmParams);
 
 // The text of a directives file, ended by a line feed when its last line
-// lacks one. Throws when it holds a NUL byte, which would end the launcher's
-// reading there.
+// lacks one, and without the byte-order mark that an editor may have put
+// before its first line: the launcher skips one only at the start of the
+// whole comment, where this text may not stand. Throws when it holds a NUL
+// byte, which would end the launcher's reading there.
 std::string createFileDirectives(const std::string& fileText,
                                  const std::string& fileName);
 

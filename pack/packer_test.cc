@@ -33,6 +33,14 @@ TEST(createFileDirectives, endsTheLastLine) {
             }));
 }
 
+TEST(createFileDirectives, dropsAByteOrderMark) {
+  // Kept, it would land amid the comment, after the command line's
+  // directives, where the launcher refuses it.
+  EXPECT_EQ("vmparam -Xmx1g\n",
+            createFileDirectives("\xEF\xBB\xBFvmparam -Xmx1g", "d"));
+  EXPECT_EQ("", createFileDirectives("\xEF\xBB\xBF", "d"));
+}
+
 TEST(directiveCheck, namesTheLineThatTheReaderRefuses) {
   scratchDirectory dir;
   struct refusalCase {
@@ -50,7 +58,7 @@ TEST(directiveCheck, namesTheLineThatTheReaderRefuses) {
       {"CR alone ends a line", "vmparam a\rx\r",
        "file, line 2: Unrecognized directive 'x'"},
       {"tab does not separate the keyword", "vmparam\t-Xmx1g",
-       "file, line 1: Unrecognized directive 'vmparam\t-Xmx1g'"},
+       "file, line 1: Unrecognized directive 'vmparam\\x09-Xmx1g'"},
       {"include resolves against the output's directory",
        "include extra.config\n",
        "file, line 1: Unable to open '" + dir / "extra.config" + "'"},

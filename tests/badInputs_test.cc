@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <set>
@@ -255,6 +256,14 @@ TEST(badInputs, eachBadInputIsReportedOrSurvived) {
   // How far the header reaches depends on the linking (its ABI byte).
   const std::string image = readFile(LAUNCHER_UNIX);
   const std::string elfHead = image.substr(0, image.find('\0'));
+  // As the message shows it: "\x7F", "ELF", then the class, byte order,
+  // version and ABI bytes, all below 0x20, escaped.
+  std::string visibleElfHead = "\\x7FELF";
+  for (size_t i = 4; i < elfHead.size(); i++) {
+    char escaped[8];
+    snprintf(escaped, sizeof escaped, "\\x%02X", (unsigned char)elfHead[i]);
+    visibleElfHead += escaped;
+  }
   const badInput rows[] = {
       {"binary garbage in the configuration",
        [](launcherCopy& c) {
@@ -262,7 +271,7 @@ TEST(badInputs, eachBadInputIsReportedOrSurvived) {
        },
        {},
        254,
-       "Unrecognized directive '\x01\x1b\x7f\xfe\xff\x80garbage'\n",
+       "Unrecognized directive '\\x01\\x1B\\x7F\\xFE\\xFF\\x80garbage'\n",
        "",
        false},
       {"a NUL byte ends the configuration",
@@ -275,12 +284,32 @@ TEST(badInputs, eachBadInputIsReportedOrSurvived) {
        "",
        true,
        {"before"}},
+      {"a byte-order mark before the configuration file's first line",
+       [](launcherCopy& c) {
+         c.configure("\xef\xbb\xbf"s + kStandInRun + "addparam marked\n");
+       },
+       {},
+       0,
+       "",
+       "",
+       true,
+       {"marked"}},
+      {"a byte-order mark before the archive comment's first line",
+       [](launcherCopy& c) {
+         c.pack("\xef\xbb\xbf"s + kStandInRun + "addparam marked\n");
+       },
+       {},
+       0,
+       "",
+       "",
+       true,
+       {"marked"}},
       {"the launcher itself named as the configuration",
        nullptr,
        {"+CONFIG", "@DIR@/app"},
        254,
        // The ELF header up to its first NUL byte.
-       "Unrecognized directive '" + elfHead + "'\n",
+       "Unrecognized directive '" + visibleElfHead + "'\n",
        "",
        false},
       {"a keyword of 100,000 bytes",
@@ -509,16 +538,18 @@ TEST(badInputs, eachBadInputIsReportedOrSurvived) {
 }
 
 // A program started without any argument gets an empty argument 0 from the
-// kernel, or none at all: neither names the program's file.
+// kernel, or none at all: neither names the program's file, so the launcher
+// takes the path of the file that runs from the system.
 TEST(badInputs, emptyArgumentVector) {
   launcherCopy copy;
-  copy.configure(kStandInRun);
+  copy.configure(kStandInRun + "addparam found\n"s);
 
   runResult result = runProgramAs(copy.app, {});
 
-  EXPECT_EQ(254, result.status);
-  EXPECT_EQ("Unable to determine binary path\n", result.out);
-  EXPECT_FALSE(copy.javaRan());
+  EXPECT_EQ(0, result.status) << result.out;
+  EXPECT_EQ("", result.out);
+  ASSERT_TRUE(copy.javaRan());
+  EXPECT_EQ(std::vector<std::string>{"found"}, copy.javaParameters());
 }
 
 // 100 MB of options do not fit on a command line: they reach a runtime of

@@ -40,12 +40,18 @@ class macApp {
 
   runResult run(std::vector<std::string> args,
                 runOptions options = runOptions()) const {
-    args.insert(args.begin(), exe);
+    return runAs(exe, args, options);
+  }
+
+  // Runs the executable with `argument0` as its argument 0.
+  runResult runAs(const std::string& argument0, std::vector<std::string> args,
+                  runOptions options = runOptions()) const {
+    args.insert(args.begin(), argument0);
     if (LAUNCHER_SANITIZED)
       options.environment.push_back(
           "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp") +
           ":print_suppressions=0");
-    return runProgram(args, options);
+    return runProgramAs(exe, args, options);
   }
 
   scratchDirectory dir;
@@ -85,6 +91,18 @@ TEST(launcherMac, runsMainClassFromExecutableInsideItsOwnProcess) {
   ASSERT_EQ(expected.size() + 1, lines.size()) << result.out;
   EXPECT_EQ(0u, lines[0].rfind("pid ", 0)) << result.out;
   EXPECT_EQ(expected, std::vector<std::string>(lines.begin() + 1, lines.end()));
+}
+
+// A bare name that PATH does not hold, as a desktop environment may pass:
+// the launcher still finds its own file, and the archive appended to it.
+TEST(launcherMac, findsItsOwnFileWhenArgumentZeroNamesNone) {
+  macApp app("inProcessApp", reportComment);
+  runOptions options;
+  options.environment = {"PATH=/nonexistent"};
+  runResult result = app.runAs("app", {"x"}, options);
+  ASSERT_EQ(0, result.status) << result.out << result.err;
+  EXPECT_TRUE(contains(result.out, "\nloader application\nargs 1\narg x\n"))
+      << result.out;
 }
 
 TEST(launcherMac, passesEmptyArrayWithoutParameters) {

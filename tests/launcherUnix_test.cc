@@ -11,12 +11,15 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -305,6 +308,79 @@ TEST(launcherUnix, launchThroughSymbolicLinkUsesConfigurationBesideTarget) {
 }
 
 // ---------------------------------------------------------------------------
+// The launcher's own path
+
+// A program named "app" in the directory "decoy" of `in`, with a
+// configuration of its own beside it, that leaves "<its path>.ran" behind
+// when it runs: what argument 0 may lead to instead of the launcher.
+std::string makeDecoy(const installation& in) {
+  std::string decoyDir = in.dir / "decoy";
+  mkdir(decoyDir.c_str(), 0755);
+  writeFile(decoyDir + "/app", "#!/bin/sh\n: > \"$0.ran\"\n", 0755);
+  writeFile(decoyDir + "/app.config", in.standInConfig("addparam decoy\n"));
+  return decoyDir;
+}
+
+TEST(launcherUnix, argumentZeroCountsOnlyWhenItNamesTheRunningFile) {
+  struct scenario {
+    const char* name;
+    std::string argument0;  // "@DIR@" is the installation's directory
+    std::string path;       // PATH; "@DIR@/decoy" holds the decoy
+  };
+  const scenario scenarios[] = {
+      {"a bare name that PATH resolves to another program", "app",
+       "@DIR@/decoy"},
+      {"a bare name that PATH does not hold", "app", "/nonexistent"},
+      {"a path to another program", "@DIR@/decoy/app", "/nonexistent"},
+      {"a path to nothing", "@DIR@/missing/app", "/nonexistent"},
+      {"an empty argument 0", "", "@DIR@/decoy"},
+  };
+  for (const scenario& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    installation in;
+    std::string decoy = makeDecoy(in) + "/app";
+    writeFile(in.app + ".config", in.standInConfig("addparam own\n"));
+    runOptions options;
+    options.environment = {"PATH=" + in.expand(s.path)};
+
+    runResult result = runProgramAs(
+        in.app, {in.expand(s.argument0), "+DEBUG", "given"}, options);
+
+    EXPECT_EQ(0, result.status) << result.out << result.err;
+    EXPECT_EQ(0u, result.out.find("using config file " + in.app + ".config\n"))
+        << result.out;
+    ASSERT_TRUE(in.javaRan()) << result.out;
+    EXPECT_EQ((std::vector<std::string>{"given", "own"}), in.javaParameters());
+    std::vector<std::string> args = in.javaArguments();
+    EXPECT_NE(args.end(), std::find(args.begin(), args.end(),
+                                    "-Dtavimor.executable.path=" + in.app));
+    EXPECT_FALSE(fileExists(decoy + ".ran"));
+  }
+}
+
+// The restart executes the file that runs, not what argument 0 names.
+TEST(launcherUnix, restartStartsTheRunningFileAgainWhateverArgumentZeroSays) {
+  installation in;
+  std::string decoy = makeDecoy(in) + "/app";
+  // Ends with the restart code on its first run only.
+  writeFile(in.java,
+            "#!/bin/sh\n"
+            "if [ -e \"$0.runs\" ]; then echo run >> \"$0.runs\"; exit 0; fi\n"
+            "echo run > \"$0.runs\"\n"
+            "exit 3\n",
+            0755);
+  writeFile(in.app + ".config", in.standInConfig("restartcode 3\n"));
+  runOptions options;
+  options.environment = {"PATH=" + in.dir / "decoy"};
+
+  runResult result = runProgramAs(in.app, {"app"}, options);
+
+  EXPECT_EQ(0, result.status) << result.out << result.err;
+  EXPECT_EQ("run\nrun\n", readFile(in.java + ".runs"));
+  EXPECT_FALSE(fileExists(decoy + ".ran"));
+}
+
+// ---------------------------------------------------------------------------
 // Failures
 
 TEST(launcherUnix, noConfigurationSourceNamesWhereItLooked) {
@@ -521,6 +597,70 @@ TEST(launcherUnix, shellStartsJavaWhenNoInstanceListens) {
       EXPECT_EQ("", result.out);
       EXPECT_EQ("", result.err);
     }
+  }
+}
+
+// A listening local socket that belongs to `owner`: the kernel makes the
+// file-system user id of the creating thread the socket's owner, and that id
+// can be changed for the calling thread alone.
+std::unique_ptr<localSocket> listenerOwnedBy(uid_t owner) {
+  uid_t previous = setfsuid(owner);
+  std::unique_ptr<localSocket> socket(new localSocket(true));
+  setfsuid(previous);
+  return socket;
+}
+
+TEST(launcherUnix, shellForwardsOnlyToAListenerOfTheSameUser) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to own sockets and run as another user";
+  const uid_t nobody = 65534;
+  struct scenario {
+    const char* name;
+    uid_t listener, launcher;
+    bool debug;
+    bool forwarded;
+  };
+  const scenario scenarios[] = {
+      {"another user listens", 0, nobody, false, false},
+      {"another user listens, traced", 0, nobody, true, false},
+      {"the launcher's user listens", nobody, nobody, false, true},
+      {"root's launcher and another user's listener", nobody, 0, true, false},
+  };
+  for (const scenario& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    installation in;
+    // The stand-in, run as the launcher's user, writes beside itself.
+    chmod(in.dir.path().c_str(), 0777);
+    std::unique_ptr<localSocket> instance = listenerOwnedBy(s.listener);
+    const int port = instance->getPort();
+    writeFile(in.app + ".config",
+              in.standInConfig("socket " + std::to_string(port) + "\n"));
+    std::vector<std::string> argv{in.app, "+SHELL", "/a.txt", "/b.txt"};
+    if (s.debug) argv.push_back("+DEBUG");
+    runOptions options;
+    options.userId = s.launcher;
+
+    runResult result = runProgram(argv, options);
+
+    EXPECT_EQ(0, result.status) << result.out << result.err;
+    if (s.forwarded) {
+      EXPECT_EQ((std::vector<std::string>{"open /a.txt", "open /b.txt"}),
+                instance->messages());
+      EXPECT_FALSE(in.javaRan());
+      continue;
+    }
+    // As when no instance runs: nothing is sent and Java gets it all.
+    EXPECT_EQ(std::vector<std::string>{}, instance->messages());
+    ASSERT_TRUE(in.javaRan()) << result.out << result.err;
+    EXPECT_EQ((std::vector<std::string>{"/a.txt", "/b.txt"}),
+              in.javaParameters());
+    EXPECT_EQ(std::string::npos, result.out.find("sendCommand")) << result.out;
+    EXPECT_EQ(s.debug ? "Not forwarding: the socket listening on port " +
+                            std::to_string(port) + " belongs to user " +
+                            std::to_string(s.listener) + ", not to user " +
+                            std::to_string(s.launcher) + "\n"
+                      : "",
+              result.err);
   }
 }
 
