@@ -21,45 +21,11 @@
 #include <vector>
 
 #include "driver/listenerOwner.h"
+#include "util/wholeFile.h"
 
 namespace {
 
 const unsigned kListening = 0x0A;
-
-// Closes the descriptor it holds when it goes out of scope.
-class descriptorHolder {
- public:
-  explicit descriptorHolder(int fd) : fd(fd) {}
-  ~descriptorHolder() {
-    if (fd >= 0) close(fd);
-  }
-  descriptorHolder(const descriptorHolder&) = delete;
-  descriptorHolder& operator=(const descriptorHolder&) = delete;
-  int get() const { return fd; }
-
- private:
-  int fd;
-};
-
-// Reads the whole of `path` into `text`: a /proc file reports no size, so it
-// is read to its end. False when it cannot be opened or read.
-bool readWholeFile(const std::string& path, std::string* text) {
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  descriptorHolder holder(fd);
-  std::vector<char> chunk(65536);
-  text->clear();
-  for (;;) {
-    ssize_t n = read(holder.get(), chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    text->append(chunk.data(), n);
-  }
-}
 
 // The blank-separated fields of `line`.
 std::vector<std::string> fieldsOf(const std::string& line) {

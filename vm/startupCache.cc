@@ -16,6 +16,7 @@
 #include "util/processGlobals.h"
 #include "util/strings.h"
 #include "util/uniqueFile.h"
+#include "util/wholeFile.h"
 #include "vm/javaVm.h"
 
 namespace {
@@ -52,19 +53,11 @@ bool hasContent(const std::string& path) {
   return !found.empty() && found.rfind("0 ", 0) != 0;
 }
 
+// The content of a small file (a release file, a check file), "" when it
+// cannot be read.
 std::string readSmallFile(const std::string& path) {
-  fileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid()) return "";
   std::string text;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, n);
-    if (text.size() > (1 << 20)) break;
-  }
-  return text;
+  return readWholeFile(path, &text) ? text : "";
 }
 
 // Writes `text` to `path` through a unique temporary file and a rename, so
