@@ -193,7 +193,7 @@ std::string startupCache::defaultDirectory(const std::string& executable) {
 }
 
 startupCache::startupCache(javaVm& vm, const char* javaProgram, int version)
-    : vm(vm), javaProgram(javaProgram) {
+    : javaProgram(javaProgram) {
   const char* configured = vm.getStartupCacheDirectory();
   if (!configured) return;
   if (version < 13) {

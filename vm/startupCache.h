@@ -35,8 +35,7 @@ class javaVm;
 
 class startupCache {
  public:
-  // Prepares the cache for a launch of `vm` (borrowed; it outlives this
-  // object) on the runtime whose java program is `javaProgram`, of major
+  // Prepares the cache for a launch of `vm` (borrowed) on the runtime whose java program is `javaProgram`, of major
   // version `version` (0: unknown): adds the VM options to `vm` and, when
   // recording into a temporary file that the launch must not leave behind,
   // registers it with the launch's temporary files. Does nothing when `vm`
@@ -63,7 +62,6 @@ class startupCache {
   static std::string defaultDirectory(const std::string& executable);
 
  private:
-  javaVm& vm;
   std::string javaProgram;
   std::string directory;
   std::string key;

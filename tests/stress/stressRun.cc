@@ -207,7 +207,6 @@ int main(int argc, char** argv) {
   std::map<int, int> ran, failed;
   std::vector<std::string> failures;
   std::multiset<std::string> expectedMessages;
-  std::atomic<int> signalled{0};
 
   auto worker = [&](unsigned seed) {
     std::mt19937 random(seed);
@@ -239,7 +238,7 @@ int main(int argc, char** argv) {
           expected = 143;
           expectedOut = "";
           int delay = random() % 200;
-          started = [tag, delay, k](pid_t launcher) {
+          started = [tag, delay](pid_t launcher) {
             std::string pidFile = tag + ".pid";
             for (int t = 0; t < 3000 && !fileExists(pidFile); t++)
               std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -247,7 +246,6 @@ int main(int argc, char** argv) {
             // Java is the launcher itself when nothing is left to do; else
             // the launcher passes the signal on.
             kill(launcher, SIGTERM);
-            (void)k;
           };
           break;
         }
