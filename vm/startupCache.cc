@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "util/fileHandles.h"
 #include "util/pathServices.h"
@@ -101,16 +102,24 @@ bool endsWith(const std::string& text, const char* suffix) {
 
 // Removes the finished cache files (and their check files) of keys other
 // than `key`: those of an older runtime, class path or set of options.
-// Temporary files of launches still running are left alone.
+// Temporary files are left to the launches that make them, unless they are
+// a day old: a launch killed outright leaves its own behind.
 void removeOtherKeys(const std::string& directory, const std::string& key) {
   directoryStream dir(opendir(directory.c_str()));
   if (!dir) return;
+  time_t dayAgo = time(nullptr) - 24 * 60 * 60;
   while (struct dirent* entry = readdir(dir.get())) {
     std::string name = entry->d_name;
+    std::string path = directory + "/" + name;
     bool cacheFile = endsWith(name, ".aot") || endsWith(name, ".jsa") ||
                      endsWith(name, ".aot.ok") || endsWith(name, ".jsa.ok");
-    if (cacheFile && name.compare(0, key.size(), key) != 0)
-      unlink((directory + "/" + name).c_str());
+    struct stat status;
+    if (cacheFile) {
+      if (name.compare(0, key.size(), key) != 0) unlink(path.c_str());
+    } else if (name[0] != '.' && stat(path.c_str(), &status) == 0 &&
+               S_ISREG(status.st_mode) && status.st_mtime < dayAgo) {
+      unlink(path.c_str());
+    }
   }
 }
 
