@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <ctime>
 
@@ -100,6 +101,16 @@ bool endsWith(const std::string& text, const char* suffix) {
          text.compare(text.size() - length, length, suffix) == 0;
 }
 
+// True for the names of the cache's own files: a key (16 hexadecimal
+// digits) and a "." first. Nothing else in the directory is touched, which
+// may be one that the user named and keeps other files in.
+bool isCacheName(const std::string& name) {
+  if (name.size() < 18 || name[16] != '.') return false;
+  for (int i = 0; i < 16; i++)
+    if (!isxdigit((unsigned char)name[i])) return false;
+  return true;
+}
+
 // Removes the finished cache files (and their check files) of keys other
 // than `key`: those of an older runtime, class path or set of options.
 // Temporary files are left to the launches that make them, unless they are
@@ -110,13 +121,14 @@ void removeOtherKeys(const std::string& directory, const std::string& key) {
   time_t dayAgo = time(nullptr) - 24 * 60 * 60;
   while (struct dirent* entry = readdir(dir.get())) {
     std::string name = entry->d_name;
+    if (!isCacheName(name)) continue;
     std::string path = directory + "/" + name;
     bool cacheFile = endsWith(name, ".aot") || endsWith(name, ".jsa") ||
                      endsWith(name, ".aot.ok") || endsWith(name, ".jsa.ok");
     struct stat status;
     if (cacheFile) {
       if (name.compare(0, key.size(), key) != 0) unlink(path.c_str());
-    } else if (name[0] != '.' && stat(path.c_str(), &status) == 0 &&
+    } else if (stat(path.c_str(), &status) == 0 &&
                S_ISREG(status.st_mode) && status.st_mtime < dayAgo) {
       unlink(path.c_str());
     }

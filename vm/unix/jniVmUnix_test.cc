@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -683,11 +684,22 @@ TEST_F(jniVmUnixTest, startupCacheArchivesClassesOnJava17) {
   EXPECT_EQ(files, directoryEntries(cache));
   EXPECT_EQ("archive\n", readFile(archive));
 
+  // The user's own files in the directory stay, old or not; a day-old
+  // temporary of a killed launch goes with the old key's files.
+  const std::string stale = "0123456789abcdef.jsa.Xy12Zw";
+  for (const char* name : {"mine.jsa", "notes.txt", stale.c_str()}) {
+    writeFile(cache + "/" + name, "x");
+    struct timeval old[2] = {{time(nullptr) - 3 * 86400, 0},
+                             {time(nullptr) - 3 * 86400, 0}};
+    utimes((cache + "/" + name).c_str(), old);
+  }
   std::string changed = launchWithCache(java, cache, runs, "-Xmx64m");
   EXPECT_TRUE(has(changed, "-XX:ArchiveClassesAtExit=")) << changed;
   strings after = directoryEntries(cache);
-  ASSERT_EQ(2u, after.size()) << ::testing::PrintToString(after);
+  ASSERT_EQ(4u, after.size()) << ::testing::PrintToString(after);
   EXPECT_NE(files[0], after[0]);  // the old key's files are gone
+  EXPECT_EQ("mine.jsa", after[2]);
+  EXPECT_EQ("notes.txt", after[3]);
 }
 
 // Java 24 and later: the first launch records a configuration; a background
