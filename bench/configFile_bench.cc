@@ -1,5 +1,6 @@
-// The configuration reader on large inputs: a long configuration text, and
-// "addjars" over directories of many archives.
+// The configuration reader on large inputs: a long configuration text, one
+// of nothing but "addpath" lines, and "addjars" over directories of many
+// archives.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -59,6 +60,29 @@ void BM_configFileParse(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// `lines` "addpath" lines, each a different relative entry: every line is a
+// class path operation that looks for the entry among those before it (case
+// folded), so this shows whether that lookup keeps the reading linear.
+void BM_addPathLines(benchmark::State& state) {
+  int lines = (int)state.range(0);
+  std::string text;
+  char line[64];
+  for (int i = 0; i < lines; i++) {
+    snprintf(line, sizeof line, "addpath lib/Library-%05d.jar\n", i);
+    text += line;
+  }
+  for (auto _ : state) {
+    idleVm vm;
+    configFile source(createStringCopy(sourceName().c_str()), &vm,
+                      createStringCopy(text.c_str()));
+    source.parse();
+    if (vm.getClassPath().size() != lines)
+      state.SkipWithError("not every entry was added");
+  }
+  state.SetComplexityN(lines);
+  state.SetItemsProcessed(state.iterations() * lines);
+}
+
 // A directory holding `count` empty archives, made once.
 const std::string& jarDirectory(int count) {
   static std::map<int, std::string> made;
@@ -93,6 +117,12 @@ void BM_addJars(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_configFileParse)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_addPathLines)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(50000)

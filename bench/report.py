@@ -9,67 +9,99 @@ import glob
 import json
 import os
 import platform
+import random
 import re
 import statistics
 import subprocess
 import sys
+import zipfile
 
 data, java, out = sys.argv[1:4]
 
-# The launches, in the order of the tables, keyed by how their command ends.
+# The launches, in the order of the tables, keyed by interleave.py's labels,
+# with their names in the tables and in the chart.
 LAUNCHES = [
-    ("java -cp", "plain java (`java -cp app.jar Main`)"),
-    ("app-unix", "launcher-unix, single file"),
-    ("app-mac", "launcher-mac, single file (JVM in process)"),
-    ("app-sh", "shell-script stub + jar"),
-    ("java -Xbootclasspath", "plain java, jar on the boot class path"),
+    ("java", "plain java (`java -Dtavimor.executable.path=… -cp app.jar Main`)",
+     "plain java"),
+    ("java-packed", "java given launcher-unix's command line "
+     "(`-classpath` the packed file)", "java, packed file"),
+    ("app-unix", "launcher-unix, single file", "launcher-unix"),
+    ("app-mac", "launcher-mac, single file (JVM in process)", "launcher-mac"),
+    ("app-sh", "shell-script stub + jar (`exec java -cp \"$0\" Main`)",
+     "shell stub"),
 ]
 COSTS = [
-    ("exitNow", "the do-nothing program, started directly"),
-    ("noop-unix", "launcher-unix single file, starting it"),
-    ("bare-unix", "launcher-unix with a .config file, starting it"),
+    ("exitNow", "`exitNow` started directly", "direct"),
+    ("floor", "the floor: `execFloor exitNow` (only execv)", "floor"),
+    ("noop-unix", "launcher-unix single file (javapath `exitNow`)",
+     "launcher-unix"),
+    ("bare-unix", "launcher-unix with a .config file beside it",
+     "with .config"),
+]
+CLOJURE_JAR = "/usr/share/java/clojure.jar"
+CACHE_RUNS = [
+    ("jar", "`java -jar clojure.jar`", "java -jar"),
+    ("first", "packed, recording launch (no cache yet)", "first launch"),
+    ("later", "packed, later launch (cache present)", "later launch"),
 ]
 
 
-def command_key(command, keys):
-    """plain java's commands by their first option, the others by name."""
-    if command.startswith(java + " "):
-        key = "java " + command.split()[1].split(":")[0].split("/")[0]
-    else:
-        key = os.path.basename(command)
-    if key not in dict(keys):
-        raise SystemExit("report.py: unknown command " + command)
-    return key
+def cache_targets(version):
+    """(later launches at least this many times faster than java -jar,
+    recording launch at most this many times java -jar's time): the
+    ahead-of-time cache of Java 24+, the class archive of Java 13-23."""
+    return (1.6, 1.15) if int(version) >= 24 else (1.25, 1.15)
 
 
-def rounds(prefix, keys):
-    """Returns {key: [all times in ms]} and {key: [median of each round]}."""
-    times = {key: [] for key, _ in keys}
-    round_medians = {key: [] for key, _ in keys}
-    files = sorted(glob.glob(os.path.join(data, prefix + "-*.json")))
-    for path in files:
-        with open(path) as f:
-            for result in json.load(f)["results"]:
-                key = command_key(result["command"], keys)
-                ms = [t * 1000 for t in result["times"]]
-                times[key] += ms
-                round_medians[key].append(statistics.median(ms))
-    return times, round_medians, len(files)
+
+# --- statistics ---------------------------------------------------------------
+def percentile(values, p):
+    """The p-th percentile (0..100), interpolated between ranks."""
+    ordered = sorted(values)
+    if len(ordered) == 1:
+        return ordered[0]
+    position = (len(ordered) - 1) * p / 100.0
+    low = int(position)
+    high = min(low + 1, len(ordered) - 1)
+    return ordered[low] + (ordered[high] - ordered[low]) * (position - low)
 
 
-def summary(ms):
-    return {
-        "median": statistics.median(ms),
-        "mean": statistics.mean(ms),
-        "stddev": statistics.stdev(ms) if len(ms) > 1 else 0.0,
-        "min": min(ms),
-        "max": max(ms),
-        "q1": statistics.quantiles(ms, n=4)[0] if len(ms) > 1 else ms[0],
-        "q3": statistics.quantiles(ms, n=4)[2] if len(ms) > 1 else ms[0],
-        "n": len(ms),
-    }
+def bootstrap(statistic, rounds, repetitions=1000):
+    """95% interval of statistic(round indices) over resampled rounds: how
+    far the result could move with another run of the same length."""
+    chance = random.Random(7)
+    indices = range(rounds)
+    results = sorted(statistic(chance.choices(indices, k=rounds))
+                     for _ in range(repetitions))
+    return (results[int(0.025 * repetitions)],
+            results[int(0.975 * repetitions) - 1])
 
 
+def load_rounds(name):
+    path = os.path.join(data, name + ".json")
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        measured = json.load(f)
+    # seconds to ms
+    measured["wall"] = {k: [t * 1000 for t in v] for k, v in measured["wall"].items()}
+    measured["cpu"] = {k: [t * 1000 for t in v] for k, v in measured["cpu"].items()}
+    return measured
+
+
+def pair_ratios(wall, key, base):
+    return [a / b for a, b in zip(wall[key], wall[base])]
+
+
+def differences(wall, key, base):
+    return [a - b for a, b in zip(wall[key], wall[base])]
+
+
+def median_of(values, indices):
+    return statistics.median([values[i] for i in indices])
+
+
+# --- text helpers ---------------------------------------------------------------
 def run(command):
     try:
         done = subprocess.run(command, capture_output=True, text=True)
@@ -119,22 +151,119 @@ def fmt(value, digits=1):
     return ("%%.%df" % digits) % value
 
 
+def size_name(n):
+    for unit, size in (("GiB", 1 << 30), ("MiB", 1 << 20), ("KiB", 1 << 10)):
+        if n >= size:
+            return "%d %s" % (n // size, unit)
+    return "%d B" % n
+
+
+def thousands(n):
+    return "{:,}".format(n)
+
+
+def time_text(ms):
+    if ms >= 100:
+        return "%.0f ms" % ms
+    if ms >= 1:
+        return "%.2f ms" % ms
+    return "%.1f µs" % (ms * 1000)
+
+
+def syscalls(name):
+    """(total calls, [(calls, name)] most frequent first) from strace -c."""
+    calls = []
+    total = 0
+    for line in read_lines("syscalls-%s.txt" % name):
+        fields = line.split()
+        if not fields or not re.match(r"^[0-9.]+$", fields[0]):
+            continue
+        numbers = [f for f in fields[:-1]]
+        if fields[-1] == "total":
+            total = int(numbers[3])
+        elif len(numbers) >= 4:
+            calls.append((int(numbers[3]), fields[-1]))
+    return total, sorted(calls, reverse=True)
+
+
+def manifest_class_path_classes(jar):
+    """The classes of the jars that `jar`'s manifest Class-Path names."""
+    classes = set()
+    try:
+        with zipfile.ZipFile(jar) as archive:
+            manifest = archive.read("META-INF/MANIFEST.MF").decode()
+    except (OSError, KeyError, zipfile.BadZipFile):
+        return classes
+    manifest = manifest.replace("\r\n ", "").replace("\n ", "")
+    match = re.search(r"^Class-Path: *(.*)$", manifest, re.M)
+    for entry in (match.group(1).split() if match else []):
+        path = os.path.join(os.path.dirname(os.path.realpath(jar)), entry)
+        try:
+            with zipfile.ZipFile(path) as library:
+                classes.update(name[:-len(".class")] for name in library.namelist()
+                               if name.endswith(".class"))
+        except (OSError, zipfile.BadZipFile):
+            pass
+    return classes
+
+
+def recording_log(version):
+    """From the runtime's log of a recording run: (seconds until it started
+    writing as the program ended, seconds of that writing, the classes it
+    left out for an "Unsupported location"), or None without a log."""
+    stamps = []
+    left_out = []
+    for line in read_lines("record-%s.log" % version):
+        match = re.match(r"^\[([0-9.]+)s\]", line)
+        if match:
+            stamps.append(float(match.group(1)))
+        skipped = re.search(r"Skipping (\S+): Unsupported location", line)
+        if skipped:
+            left_out.append(skipped.group(1))
+    if len(stamps) < 2:
+        return None
+    gaps = [(b - a, i + 1) for i, (a, b) in enumerate(zip(stamps, stamps[1:]))]
+    _, after_silence = max(gaps)
+    return stamps[after_silence], stamps[-1] - stamps[after_silence], left_out
+
+
 lines = []
 emit = lines.append
 
-# --- whole launches ---------------------------------------------------------
-launch, launch_rounds, launch_round_count = rounds("launch", LAUNCHES)
-launch_stats = {key: summary(ms) for key, ms in launch.items()}
-plain = launch_stats["java -cp"]["median"]
+# --- whole launches -------------------------------------------------------------
+launch = load_rounds("launch")
+launch_wall = launch["wall"]
+launch_n = launch["rounds"]
+launch_ratio = {key: pair_ratios(launch_wall, key, "java") for key, *_ in LAUNCHES}
 
-# --- the launcher's own cost ------------------------------------------------
-cost, cost_rounds, cost_round_count = rounds("cost", COSTS)
-cost_stats = {key: summary(ms) for key, ms in cost.items()}
-direct = cost_stats["exitNow"]["median"]
+
+def launch_interval(key):
+    ratios = launch_ratio[key]
+    return bootstrap(lambda idx: median_of(ratios, idx), launch_n)
+
+
+# --- the launcher's own cost ----------------------------------------------------
+cost = load_rounds("cost")
+cost_wall = cost["wall"]
+cost_n = cost["rounds"]
+own = {key: differences(cost_wall, key, "exitNow") for key, *_ in COSTS}
+own_cpu = {key: differences(cost["cpu"], key, "exitNow") for key, *_ in COSTS}
+own_median = {key: statistics.median(own[key]) for key, *_ in COSTS}
+own_ratio = own_median["noop-unix"] / own_median["floor"]
+own_ratio_interval = bootstrap(
+    lambda idx: median_of(own["noop-unix"], idx) / median_of(own["floor"], idx),
+    cost_n)
 rss = {name: [int(v) for v in read_lines("rss-%s.txt" % name)]
-       for name in ("exitNow", "noop-unix", "bare-unix", "java")}
+       for name in ("exitNow", "floor", "noop-unix", "bare-unix", "java")}
 
-# --- microbenchmarks --------------------------------------------------------
+# --- the start-up cache ----------------------------------------------------------
+cache = {}
+for path in glob.glob(os.path.join(data, "cache-*.json")):
+    version = os.path.basename(path)[len("cache-"):-len(".json")]
+    cache[version] = load_rounds("cache-" + version)
+versions = sorted(cache, key=int, reverse=True)
+
+# --- microbenchmarks --------------------------------------------------------------
 with open(os.path.join(data, "micro.json")) as f:
     micro = json.load(f)
 UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1000.0}
@@ -160,36 +289,83 @@ def micro_ms(name):
     return micro_median[name][0]
 
 
-def ratio_range(key, base_key, round_medians):
-    ratios = [a / b for a, b in zip(round_medians[key], round_medians[base_key])]
-    return min(ratios), max(ratios)
+# --- the targets ----------------------------------------------------------------
+def ratio_note(key):
+    ratios = launch_ratio[key]
+    low, high = launch_interval(key)
+    return ("%d pairs; quartiles %s–%s, 10th–90th percentile %s–%s; "
+            "95%% interval of the median %s–%s" % (
+                len(ratios), fmt(percentile(ratios, 25), 3),
+                fmt(percentile(ratios, 75), 3), fmt(percentile(ratios, 10), 3),
+                fmt(percentile(ratios, 90), 3), fmt(low, 3), fmt(high, 3)))
 
 
-# --- the targets ------------------------------------------------------------
-unix_ratio = launch_stats["app-unix"]["median"] / plain
-mac_ratio = launch_stats["app-mac"]["median"] / plain
-boot = launch_stats["java -Xbootclasspath"]["median"]
-boot_note = "same java command line (jar on the boot class path): ×%s"
-own_cost = cost_stats["noop-unix"]["median"] - direct
-zip_ratio = (micro_ms("BM_zipCommentWithArchive/1073741824") /
-             micro_ms("BM_zipCommentWithArchive/65536"))
+def micro_note(name):
+    if name not in micro_stddev:
+        return "one repetition"
+    return "median of the repetitions, stddev %s" % time_text(micro_stddev[name])
+
+
+unix_ratio = statistics.median(launch_ratio["app-unix"])
+mac_ratio = statistics.median(launch_ratio["app-mac"])
+zip_ratio = (micro_ms("BM_zipCommentWithoutArchive/1073741824") /
+             micro_ms("BM_zipCommentWithoutArchive/65536"))
+addpath = micro_ms("BM_addPathLines/10000")
 addjars = micro_ms("BM_addJars/10000")
 targets = [
-    ("launcher-unix single-file launch vs plain java (median ratio)",
-     "≤ 1.03", fmt(unix_ratio, 3), unix_ratio <= 1.03,
-     boot_note % fmt(launch_stats["app-unix"]["median"] / boot, 3)),
-    ("launcher-mac single-file launch vs plain java (median ratio)",
-     "≤ 1.02", fmt(mac_ratio, 3), mac_ratio <= 1.02,
-     boot_note % fmt(launch_stats["app-mac"]["median"] / boot, 3)),
-    ("launcher's own cost (single file, median difference)",
-     "< 1 ms", fmt(own_cost, 3) + " ms", own_cost < 1.0, ""),
-    ("comment search, 1 GiB packed file vs 64 KiB",
-     "≤ 2×", fmt(zip_ratio, 2) + "×", zip_ratio <= 2.0, ""),
-    ('"addjars" over 10,000 jars', "< 50 ms", fmt(addjars, 2) + " ms",
-     addjars < 50.0, ""),
+    ("packed launcher-unix launch vs plain java with the same property "
+     "(median of per-pair ratios)", "≤ 1.01", fmt(unix_ratio, 3),
+     unix_ratio <= 1.01, ratio_note("app-unix")),
+    ("packed launcher-mac launch vs plain java with the same property "
+     "(median of per-pair ratios)", "≤ 1.00", fmt(mac_ratio, 3),
+     mac_ratio <= 1.00, ratio_note("app-mac")),
+    ("launcher-unix's own cost vs the floor's (`execFloor`), same run",
+     "≤ 1.25×", "%s ms vs %s ms: ×%s" % (
+         fmt(own_median["noop-unix"], 3), fmt(own_median["floor"], 3),
+         fmt(own_ratio, 2)),
+     own_ratio <= 1.25,
+     "%d interleaved rounds, medians of per-round differences; 95%% interval "
+     "of the ratio ×%s–×%s" % (cost_n, fmt(own_ratio_interval[0], 2),
+                               fmt(own_ratio_interval[1], 2))),
+    ('10,000 "addpath" lines', "≤ 10 ms", time_text(addpath), addpath <= 10.0,
+     micro_note("BM_addPathLines/10000")),
+    ('"addjars" over 10,000 jars', "≤ 5 ms", time_text(addjars),
+     addjars <= 5.0, micro_note("BM_addJars/10000")),
+    ("comment search without an archive, 1 GiB file vs 64 KiB", "≤ 2×",
+     fmt(zip_ratio, 2) + "×", zip_ratio <= 2.0, "%s vs %s" % (
+         time_text(micro_ms("BM_zipCommentWithoutArchive/1073741824")),
+         time_text(micro_ms("BM_zipCommentWithoutArchive/65536")))),
 ]
+if not any(int(version) >= 24 for version in versions):
+    targets.append(("start-up cache on Java 24+", "", "not measured", None,
+                    "no Java 24+ runtime installed"))
+for version in versions:
+    faster, slower = cache_targets(version)
+    wall = cache[version]["wall"]
+    n = cache[version]["rounds"]
+    jar = statistics.median(wall["jar"])
+    speedup = jar / statistics.median(wall["later"])
+    speedup_interval = bootstrap(
+        lambda idx: median_of(wall["jar"], idx) / median_of(wall["later"], idx), n)
+    first = statistics.median(wall["first"]) / jar
+    first_interval = bootstrap(
+        lambda idx: median_of(wall["first"], idx) / median_of(wall["jar"], idx), n)
+    targets.append((
+        "start-up cache, Java %s: later launches faster than `java -jar` "
+        "(ratio of medians)" % version, "≥ %s×" % fmt(faster, 2),
+        "%s× (%s ms vs %s ms)" % (fmt(speedup, 2),
+                                  fmt(statistics.median(wall["later"]), 0),
+                                  fmt(jar, 0)),
+        speedup >= faster, "%d interleaved rounds; 95%% interval %s×–%s×" % (
+            n, fmt(speedup_interval[0], 2), fmt(speedup_interval[1], 2))))
+    targets.append((
+        "start-up cache, Java %s: recording launch vs `java -jar` "
+        "(ratio of medians)" % version, "≤ %s×" % fmt(slower, 2),
+        "%s× (%s ms)" % (fmt(first, 2), fmt(statistics.median(wall["first"]), 0)),
+        first <= slower, "95%% interval %s×–%s×" % (
+            fmt(first_interval[0], 2), fmt(first_interval[1], 2))))
 
-# --- the report -------------------------------------------------------------
+# --- the report -------------------------------------------------------------------
 wait = (read_lines("wait.txt") or ["?"])[0]
 load_start = (read_lines("load-start.txt") or ["?"])[0]
 load_end = (read_lines("load-end.txt") or ["?"])[0]
@@ -197,8 +373,10 @@ load_end = (read_lines("load-end.txt") or ["?"])[0]
 emit("# Launcher performance")
 emit("")
 emit("Written by `bench/run`; every number below comes from one run of it on "
-     "the machine described at the end. Times are wall-clock; *ratio* is a "
-     "median divided by the median of plain java.")
+     "the machine described at the end. Times are wall-clock. Commands that "
+     "are compared ran strictly interleaved (`bench/interleave.py`): round "
+     "after round, each command once per round in an order shuffled per "
+     "round, so that every round gives one pair per comparison.")
 emit("")
 if wait == "busy":
     emit("**Measured on a busy machine:** the 1-minute load average did not "
@@ -212,127 +390,230 @@ elif wait == "not-waited":
 
 emit("## Targets")
 emit("")
-emit("| what | target | measured | met | for comparison |")
+emit("| what | target | measured | met | spread |")
 emit("| --- | --- | --- | --- | --- |")
 for what, target, measured, met, note in targets:
     emit("| %s | %s | %s | %s | %s |" % (
-        what, target, measured, "yes" if met else "**no**", note))
+        what, target, measured,
+        "—" if met is None else "met" if met else "**no**", note))
 emit("")
 
+# Whole launches.
 emit("## Whole launches of a tiny Java program")
 emit("")
-emit("`bench/Main.java` prints one line. Each command ran %d times after "
-     "warm-up, in %d hyperfine rounds that each started with a different "
-     "command. *Round ratios* is the range of the ratio over the rounds."
-     % (launch_stats["java -cp"]["n"], launch_round_count))
+emit("`bench/Main.java` prints one line. %d rounds (after 5 of warm-up); "
+     "*pair ratio* is a command's time divided by plain java's time in the "
+     "same round." % launch_n)
 emit("")
-emit("| launch | median ms | mean ± stddev ms | min … max ms | ratio | round ratios | ratio to java on the boot path |")
-emit("| --- | --- | --- | --- | --- | --- | --- |")
-for key, label in LAUNCHES:
-    s = launch_stats[key]
-    low, high = ratio_range(key, "java -cp", launch_rounds)
-    emit("| %s | %s | %s ± %s | %s … %s | %s | %s … %s | %s |" % (
-        label, fmt(s["median"]), fmt(s["mean"]), fmt(s["stddev"]),
-        fmt(s["min"]), fmt(s["max"]), fmt(s["median"] / plain, 3),
-        fmt(low, 3), fmt(high, 3), fmt(s["median"] / boot, 3)))
+emit("| launch | median ms | quartiles ms | median pair ratio | pair ratio quartiles | 10th–90th percentile |")
+emit("| --- | --- | --- | --- | --- | --- |")
+for key, label, _ in LAUNCHES:
+    times = launch_wall[key]
+    ratios = launch_ratio[key]
+    emit("| %s | %s | %s–%s | %s | %s–%s | %s–%s |" % (
+        label, fmt(statistics.median(times)), fmt(percentile(times, 25)),
+        fmt(percentile(times, 75)),
+        fmt(statistics.median(ratios), 3), fmt(percentile(ratios, 25), 3),
+        fmt(percentile(ratios, 75), 3), fmt(percentile(ratios, 10), 3),
+        fmt(percentile(ratios, 90), 3)))
 emit("")
-modules_cp = [float(v) * 1000 for v in read_lines("modules-cp.txt")]
-modules_boot = [float(v) * 1000 for v in read_lines("modules-boot.txt")]
-cds_boot = read_lines("cds-boot.txt")
-emit("Both launchers put their own file on the boot class path "
-     "(`-Xbootclasspath/a:`), as plain java does in the last row, which "
-     "took %s ms %s than with `-cp` (medians)." % (
-         fmt(abs(boot - plain)), "longer" if boot >= plain else "less"))
-if modules_cp and modules_boot:
-    emit("The runtime's own trace (`-Xlog:startuptime`) puts the loss in "
-         "the module system's start-up: %s ms with `-cp`, %s ms with the "
-         "boot class path (medians of %d runs)%s" % (
-             fmt(statistics.median(modules_cp)),
-             fmt(statistics.median(modules_boot)), len(modules_boot),
-             (", because class-data sharing then gives up its archived "
-              "module graph (`-Xlog:cds`: \"%s\")." % re.sub(
-                  r"^\[[^ ]*\]\[[^ ]*\]\[[^ ]*\] *", "", cds_boot[0]))
-             if cds_boot else "."))
+plain = statistics.median(launch_wall["java"])
+packed_ratio = statistics.median(launch_ratio["java-packed"])
+unix_minus_packed = statistics.median(
+    differences(launch_wall, "app-unix", "java-packed"))
+emit("What the rows say:")
+emit("")
+emit("- On Java 9 and later both launchers put their own file first on the "
+     "class path (`-classpath <packed file>`; `-Djava.class.path=` in "
+     "process), where `java -cp app.jar` puts the jar: the runtime starts "
+     "the same way, class-data sharing keeps its archived module graph, and "
+     "no boot class path option is passed.")
+emit("- launcher-unix builds the command line and then replaces itself with "
+     "`java` (execv in its own process): no second process, no wait. What "
+     "it adds is its own start before that, %s ms per launch in the "
+     "section below, against a plain java launch of %s ms (median pair "
+     "difference to java given its exact command line here: %s ms)." % (
+         fmt(own_median["noop-unix"], 2), fmt(plain),
+         fmt(unix_minus_packed, 2)))
+emit("- Java reading the application from the packed file (the launcher's "
+     "image with the jar after it) rather than from `app.jar`: pair ratio "
+     "%s for java given exactly the command line launcher-unix builds." %
+     fmt(packed_ratio, 3))
+emit("- launcher-mac creates the VM in its own process from the runtime's "
+     "`libjvm.so`, without the `java` program's own start-up: median pair "
+     "ratio %s." % fmt(mac_ratio, 3))
+emit("- Single pairs spread widely on this machine (10th–90th percentile "
+     "of launcher-unix's pair ratios: %s–%s), which is why the comparison "
+     "takes hundreds of pairs and quotes their median." % (
+         fmt(percentile(launch_ratio["app-unix"], 10), 3),
+         fmt(percentile(launch_ratio["app-unix"], 90), 3)))
 emit("")
 
+# The launcher's own cost.
 emit("## The launcher's own cost")
 emit("")
-emit("launcher-unix whose \"javapath\" is `exitNow`, a static program that "
-     "exits at once, against starting `exitNow` directly: the difference is "
-     "what the launcher itself adds to every launch. %d runs each, in %d "
-     "rounds." % (cost_stats["exitNow"]["n"], cost_round_count))
+emit("The launcher whose \"javapath\" is `exitNow`, a static program that "
+     "exits at once, against starting `exitNow` directly: the difference "
+     "is what the launcher itself adds to every launch. The floor is the "
+     "same difference for `execFloor`, a static program that does nothing "
+     "but execv its arguments: the least any launcher that is a program of "
+     "its own can cost. %d interleaved rounds (after 50 of warm-up); *own "
+     "cost* is the median of the per-round differences to `exitNow`; "
+     "processor time and minor page faults are the kernel's account of the "
+     "process (`wait4`)." % cost_n)
 emit("")
-emit("| program | median ms | mean ± stddev ms | min … max ms | added ms | peak RSS KiB |")
-emit("| --- | --- | --- | --- | --- | --- |")
-for key, label in COSTS:
-    s = cost_stats[key]
-    peak = max(rss[key]) if rss[key] else 0
-    emit("| %s | %s | %s ± %s | %s … %s | %s | %d |" % (
-        label, fmt(s["median"], 3), fmt(s["mean"], 3), fmt(s["stddev"], 3),
-        fmt(s["min"], 3), fmt(s["max"], 3),
-        "—" if key == "exitNow" else fmt(s["median"] - direct, 3), peak))
+emit("| program | median ms | own cost ms | own cost quartiles ms | processor ms (own) | page faults | peak RSS KiB |")
+emit("| --- | --- | --- | --- | --- | --- | --- |")
+cost_faults = cost.get("faults", {})
+for key, label, _ in COSTS:
+    times = cost_wall[key]
+    peak = max(rss[key]) if rss.get(key) else None
+    processor = statistics.median(cost["cpu"][key])
+    own_processor = statistics.median(own_cpu[key])
+    faults = (statistics.median(cost_faults[key]) if key in cost_faults
+              else None)
+    emit("| %s | %s | %s | %s | %s | %s | %s |" % (
+        label, fmt(statistics.median(times), 3),
+        "—" if key == "exitNow" else fmt(own_median[key], 3),
+        "—" if key == "exitNow" else "%s–%s" % (
+            fmt(percentile(own[key], 25), 3), fmt(percentile(own[key], 75), 3)),
+        fmt(processor, 3) + ("" if key == "exitNow" else " (%s)" % fmt(own_processor, 3)),
+        "—" if faults is None else "%d" % faults,
+        "—" if peak is None else "%d" % peak))
 emit("")
-emit("Peak RSS is the largest *maximum resident set size* that `/usr/bin/time "
-     "-v` reported over 5 runs; for the launchers it covers the launcher "
-     "process (its child, `exitNow`, is smaller). For scale, plain java on "
-     "the tiny program peaks at %d KiB." % (max(rss["java"]) if rss["java"] else 0))
+loader = read_lines("loader-cycles.txt")
+calls_launcher, top_launcher = syscalls("noop-unix")
+calls_floor, _ = syscalls("floor")
+emit("Where the launcher's own cost goes, beside the floor's:")
+emit("")
+if loader:
+    emit("- The dynamic loader's own account (`LD_DEBUG=statistics`): %s "
+         "processor cycles before `main` (libc is the only shared library; "
+         "the floor is static and has none)." % thousands(int(loader[0])))
+if calls_launcher:
+    emit("- System calls (`strace -f -c`, both images and `exitNow`): %d for "
+         "the launcher, %d for the floor; the launcher's most frequent: %s." % (
+             calls_launcher, calls_floor,
+             ", ".join("%s %d" % (name, count)
+                       for count, name in top_launcher[:5])))
+emit("- Peak RSS is the largest *maximum resident set size* that "
+     "`/usr/bin/time -v` reported over 5 runs; with exec in place it is "
+     "the larger of the launcher's image and `exitNow`'s. For scale, plain "
+     "java on the tiny program peaks at %d KiB." % (
+         max(rss["java"]) if rss["java"] else 0))
 emit("")
 
+# The start-up cache.
+emit("## Start-up cache on a real application")
+emit("")
+emit("Debian's clojure (`/usr/share/java/clojure.jar`, a few thousand "
+     "classes, its manifest's `Class-Path` naming two more jars) running "
+     "`-e \"(println (reduce + (range 100)))\"`, packed with launcher-pack "
+     "and the `startupcache` directive (cache directory in the run's data "
+     "directory), against `java -jar` on the same runtime. Per runtime, "
+     "the three commands ran interleaved; before each recording launch its "
+     "cache directory was removed, and before every run the background "
+     "creation that a Java 24+ recording launch leaves was ended, so that "
+     "it never ran beside a timed launch. *Ratio* is a median divided by "
+     "the median of `java -jar`.")
+emit("")
+if not cache:
+    emit("Not measured: no runtime.")
+else:
+    emit("| runtime | launch | median ms | quartiles ms | processor ms | ratio to `java -jar` | median pair ratio |")
+    emit("| --- | --- | --- | --- | --- | --- | --- |")
+    for version in versions:
+        wall = cache[version]["wall"]
+        jar = statistics.median(wall["jar"])
+        for i, (key, label, _) in enumerate(CACHE_RUNS):
+            emit("| %s | %s | %s | %s–%s | %s | %s | %s |" % (
+                "Java %s (%d rounds)" % (version, cache[version]["rounds"])
+                if i == 0 else "", label, fmt(statistics.median(wall[key]), 0),
+                fmt(percentile(wall[key], 25), 0), fmt(percentile(wall[key], 75), 0),
+                fmt(statistics.median(cache[version]["cpu"][key]), 0),
+                fmt(statistics.median(wall[key]) / jar, 3),
+                fmt(statistics.median(pair_ratios(wall, key, "jar")), 3)))
+    emit("")
+    emit("Processor time counts the launch's process and the children it "
+         "waited for (user + system, all cores), so it can exceed the "
+         "wall-clock time.")
+    emit("")
+    for version in versions:
+        made = read_lines("cache-%s-made.txt" % version)
+        runtime = (read_lines("cache-%s-java.txt" % version) or ["?"])[0]
+        if not made:
+            continue
+        launch_s, after_s = (float(v) for v in made[0].split())
+        log = recording_log(version)
+        if log:
+            program_s, writing_s, left_out = log
+            where = (" In a recording run of java alone with the runtime's "
+                     "log on (`bench/run` keeps it as `record-%s.log`), the "
+                     "program had run its course after %s s and the runtime "
+                     "then wrote for %s s more before the process ended: "
+                     "that writing is what a recording launch adds, and "
+                     "it happens inside the runtime's exit, which the "
+                     "launcher can only wait for." % (
+                         version, fmt(program_s, 2), fmt(writing_s, 2)))
+            if left_out:
+                from_manifest = manifest_class_path_classes(CLOJURE_JAR)
+                where += (" The runtime left %d classes out of what it "
+                          "recorded (its log: \"Unsupported location\"), "
+                          "%d of them from the jars that clojure's manifest "
+                          "`Class-Path` names; later launches load those as "
+                          "without a cache." % (
+                              len(left_out),
+                              sum(name in from_manifest for name in left_out)))
+        else:
+            where = ""
+        if int(version) >= 24:
+            emit("- Java %s (%s): the recording launch runs with "
+                 "`-XX:AOTMode=record`, which writes the runtime's "
+                 "configuration when the program ends; then a background "
+                 "process creates the cache (`-XX:AOTMode=create`). When "
+                 "the cache of the later launches was made, the recording "
+                 "launch took %s s and the background creation %s s more "
+                 "(not part of any timed launch).%s" % (
+                     version, runtime, fmt(launch_s, 2), fmt(after_s, 2),
+                     where))
+        else:
+            emit("- Java %s (%s): the recording launch runs with "
+                 "`-XX:ArchiveClassesAtExit`: the runtime writes the class "
+                 "archive as the program ends, inside the launch, and the "
+                 "launcher moves it into place (%s s when the cache of the "
+                 "later launches was made).%s" % (version, runtime,
+                                                     fmt(launch_s, 2), where))
+    emit("")
+
+# Microbenchmarks.
 emit("## Microbenchmarks")
 emit("")
 emit("Google Benchmark (`build-bench/bench/launcherBench`), median of the "
      "repetitions; *fit* is the library's complexity estimate over the "
-     "sizes shown, with its RMS error.")
+     "sizes shown, with its RMS error. *Growth* compares each size with "
+     "the smallest: linear growth makes the two factors equal.")
 emit("")
 FAMILIES = [
     ("BM_zipCommentWithArchive", "comment search, archive at the end",
-     lambda n: "%s file" % size_name(n)),
-    ("BM_zipCommentWithoutArchive", "comment search, no archive (whole file read)",
-     lambda n: "%s file" % size_name(n)),
-    ("BM_configFileParse", "configuration parsing", lambda n: "%s lines" % thousands(n)),
-    ("BM_addJars", '"addjars"', lambda n: "%s jars" % thousands(n)),
+     lambda n: "%s file" % size_name(n), "comment, archive"),
+    ("BM_zipCommentWithoutArchive", "comment search, no archive (last 65,557 bytes read)",
+     lambda n: "%s file" % size_name(n), "comment, no archive"),
+    ("BM_addPathLines", 'configuration of "addpath" lines only',
+     lambda n: "%s lines" % thousands(n), "addpath lines"),
+    ("BM_configFileParse", "configuration parsing, mixed directives",
+     lambda n: "%s lines" % thousands(n), "config, mixed"),
+    ("BM_addJars", '"addjars"', lambda n: "%s jars" % thousands(n), "addjars"),
     ("BM_createPath", "class path joining (createPath)",
-     lambda n: "%s entries" % thousands(n)),
+     lambda n: "%s entries" % thousands(n), "createPath"),
     ("BM_createAbsolutePathLongPath", "createAbsolutePath, long relative path",
-     lambda n: "%s components" % thousands(n)),
+     lambda n: "%s components" % thousands(n), "abs. path, long"),
     ("BM_createAbsolutePathDeepBase", "createAbsolutePath, deep base directory",
-     lambda n: "%s levels" % thousands(n)),
+     lambda n: "%s levels" % thousands(n), "abs. path, deep base"),
 ]
-
-CHART_NAMES = {
-    "BM_zipCommentWithArchive": "comment, archive",
-    "BM_zipCommentWithoutArchive": "comment, no archive",
-    "BM_configFileParse": "config lines",
-    "BM_addJars": "addjars",
-    "BM_createPath": "createPath",
-    "BM_createAbsolutePathLongPath": "abs. path, long",
-    "BM_createAbsolutePathDeepBase": "abs. path, deep base",
-}
-
-
-def size_name(n):
-    for unit, size in (("GiB", 1 << 30), ("MiB", 1 << 20), ("KiB", 1 << 10)):
-        if n >= size:
-            return "%d %s" % (n // size, unit)
-    return "%d B" % n
-
-
-def thousands(n):
-    return "{:,}".format(n)
-
-
-def time_text(ms):
-    if ms >= 100:
-        return "%.0f ms" % ms
-    if ms >= 1:
-        return "%.2f ms" % ms
-    return "%.1f µs" % (ms * 1000)
-
-
 emit("| benchmark | input | median | CPU | stddev | growth | fit |")
 emit("| --- | --- | --- | --- | --- | --- | --- |")
 chart = []
-for family, label, describe in FAMILIES:
+for family, label, describe, _ in FAMILIES:
     names = sorted((n for n in micro_median if n.startswith(family + "/")),
                    key=lambda n: int(n.split("/")[1]))
     bigo, rms = micro_bigo.get(family, ["?", None])
@@ -363,9 +644,12 @@ emit("| cores | %d |" % os.cpu_count())
 emit("| memory | %s |" % memory())
 emit("| kernel | %s %s |" % (uname.system, uname.release))
 emit("| system | %s |" % os_name())
-emit("| Java | %s |" % " / ".join(run([java, "-version"]).splitlines()))
+emit("| Java (launches, own cost) | %s |" % " / ".join(run([java, "-version"]).splitlines()))
+for version in versions:
+    emit("| Java %s (start-up cache) | %s |" % (
+        version, (read_lines("cache-%s-java.txt" % version) or ["?"])[0]))
+emit("| clojure | %s |" % run(["dpkg-query", "-W", "-f=${Version}", "clojure"]))
 emit("| compiler | %s |" % first_line(run(["c++", "--version"])))
-emit("| hyperfine | %s |" % first_line(run(["hyperfine", "--version"])))
 emit("| Google Benchmark | %s (library built as %s) |" % (
     run(["dpkg-query", "-W", "-f=${Version}", "libbenchmark-dev"]),
     micro["context"].get("library_build_type", "?")))
@@ -377,31 +661,44 @@ emit("")
 with open(out, "w") as f:
     f.write("\n".join(lines))
 
-# --- data for the chart -----------------------------------------------------
+# --- data for the chart -------------------------------------------------------------
 with open(os.path.join(data, "launch.dat"), "w") as f:
-    f.write("# label median min q1 q3 max ratio\n")
-    for key, label in LAUNCHES:
-        s = launch_stats[key]
-        short = {"java -cp": "plain java", "app-unix": "launcher-unix",
-                 "app-mac": "launcher-mac", "app-sh": "shell stub",
-                 "java -Xbootclasspath": "java, boot path"}[key]
-        f.write('"%s" %f %f %f %f %f %f\n' % (
-            short, s["median"], s["min"], s["q1"], s["q3"], s["max"],
-            s["median"] / plain))
+    f.write("# label median p10 q1 q3 p90 (pair ratios to plain java)\n")
+    for key, _, short in LAUNCHES:
+        if key == "java":
+            continue
+        r = launch_ratio[key]
+        f.write('"%s" %f %f %f %f %f\n' % (
+            short, statistics.median(r), percentile(r, 10), percentile(r, 25),
+            percentile(r, 75), percentile(r, 90)))
 with open(os.path.join(data, "cost.dat"), "w") as f:
-    f.write("# label median q1 q3\n")
-    for key, label in COSTS:
-        s = cost_stats[key]
-        short = {"exitNow": "direct", "noop-unix": "single file",
-                 "bare-unix": "with .config"}[key]
-        f.write('"%s" %f %f %f\n' % (short, s["median"], s["q1"], s["q3"]))
+    f.write("# label own-cost-median q1 q3 ratio-to-floor\n")
+    for key, _, short in COSTS:
+        if key == "exitNow":
+            continue
+        f.write('"%s" %f %f %f %f\n' % (
+            short, own_median[key], percentile(own[key], 25),
+            percentile(own[key], 75), own_median[key] / own_median["floor"]))
+with open(os.path.join(data, "cache.dat"), "w") as f:
+    f.write("# x label median q1 q3 ratio-to-java-jar colour\n")
+    x = 0
+    for version in sorted(cache, key=int):
+        wall = cache[version]["wall"]
+        jar = statistics.median(wall["jar"])
+        for colour, (key, _, short) in enumerate(CACHE_RUNS):
+            median = statistics.median(wall[key])
+            f.write('%d "%s: %s" %f %f %f %f %d\n' % (
+                x, version, short, median, percentile(wall[key], 25),
+                percentile(wall[key], 75), median / jar, colour))
+            x += 1
+        x += 1
 with open(os.path.join(data, "micro.dat"), "w") as f:
-    for family, label, _ in FAMILIES:
+    for family, _, _, short in FAMILIES:
         points = [(n, ms) for fam, n, ms in chart if fam == family]
         if not points:
             continue
-        f.write('"%s"\n' % CHART_NAMES[family])
-        smallest = points[0][0]
+        f.write('"%s"\n' % short)
+        smallest_n, smallest_ms = points[0]
         for n, ms in points:
-            f.write("%f %f\n" % (n / smallest, ms))
+            f.write("%f %f\n" % (n / smallest_n, ms / smallest_ms))
         f.write("\n\n")
