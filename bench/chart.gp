@@ -7,6 +7,8 @@ set style fill solid 0.6 border -1
 set boxwidth 0.6
 set grid ytics
 set key off
+# Room above the bars for their labels.
+set offsets 0, 0, graph 0.1, 0
 
 # Top left: whole launches as per-pair ratios to plain java with the same
 # property: box from quartile to quartile, whiskers 10th to 90th percentile,
@@ -27,7 +29,7 @@ plot data."/launch.dat" using 0:4:3:6:5:xtic(1) with candlesticks \
 stats data."/cost.dat" every ::0::0 using 2 name "floor" nooutput
 set title "The launcher's own cost: time added to a program that exits at once\n(median of per-round differences, whiskers: quartiles, label: ×floor, dashed: 1.25 × floor)"
 set ylabel "own cost (ms)"
-set xrange [-0.6:2.6]
+set xrange [-0.6:3.6]
 set yrange [0:*]
 plot floor_max * 1.25 with lines dt 2 lc rgb "#aa3333", \
      data."/cost.dat" using 0:2:xtic(1) with boxes lc rgb "#66aa55", \
@@ -48,6 +50,7 @@ set xtics norotate
 # Bottom right: how the microbenchmarks grow with their input, both axes as
 # multiples of the smallest size; linear growth runs along the dashed line,
 # constant time along the bottom.
+set offsets 0, 0, 0, 0
 set title "Microbenchmarks: growth of time against growth of input\n(dashed: linear; below it: less than linear)"
 set logscale xy
 set xlabel "input size, as a multiple of the smallest one"

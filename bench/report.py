@@ -37,6 +37,8 @@ COSTS = [
      "launcher-unix"),
     ("bare-unix", "launcher-unix with a .config file beside it",
      "with .config"),
+    ("noop-static", "launcher-unix linked fully static (comparison only: "
+     "the shipped one loads libc dynamically)", "fully static"),
 ]
 CLOJURE_JAR = "/usr/share/java/clojure.jar"
 CACHE_RUNS = [
@@ -227,6 +229,25 @@ def recording_log(version):
     return stamps[after_silence], stamps[-1] - stamps[after_silence], left_out
 
 
+def class_sources(name):
+    """From a class loading log: (classes loaded, those from a class-data
+    archive, [(count, source)] of the others, most first)."""
+    total = shared = 0
+    others = {}
+    for line in read_lines(name):
+        match = re.search(r"source: (.*)$", line)
+        if not match:
+            continue
+        total += 1
+        if match.group(1).startswith("shared objects file"):
+            shared += 1
+        else:
+            source = re.sub(r"^(file|jar):", "", match.group(1))
+            others[source] = others.get(source, 0) + 1
+    return total, shared, sorted(((n, s) for s, n in others.items()),
+                                 reverse=True)
+
+
 lines = []
 emit = lines.append
 
@@ -254,7 +275,8 @@ own_ratio_interval = bootstrap(
     lambda idx: median_of(own["noop-unix"], idx) / median_of(own["floor"], idx),
     cost_n)
 rss = {name: [int(v) for v in read_lines("rss-%s.txt" % name)]
-       for name in ("exitNow", "floor", "noop-unix", "bare-unix", "java")}
+       for name in ("exitNow", "floor", "noop-unix", "bare-unix",
+                    "noop-static", "java")}
 
 # --- the start-up cache ----------------------------------------------------------
 cache = {}
@@ -490,6 +512,18 @@ if loader:
     emit("- The dynamic loader's own account (`LD_DEBUG=statistics`): %s "
          "processor cycles before `main` (libc is the only shared library; "
          "the floor is static and has none)." % thousands(int(loader[0])))
+if "noop-static" in own_median:
+    emit("- The same launcher linked fully static (a comparison build, "
+         "`launcherUnixStatic`; no dynamic loader, no shared libc to map): "
+         "own cost %s ms, ×%s the floor's, against ×%s for the shipped "
+         "launcher-unix; %d page faults per launch instead of %d (the "
+         "floor: %d)." % (
+             fmt(own_median["noop-static"], 3),
+             fmt(own_median["noop-static"] / own_median["floor"], 2),
+             fmt(own_ratio, 2),
+             statistics.median(cost_faults["noop-static"]),
+             statistics.median(cost_faults["noop-unix"]),
+             statistics.median(cost_faults["floor"])))
 if calls_launcher:
     emit("- System calls (`strace -f -c`, both images and `exitNow`): %d for "
          "the launcher, %d for the floor; the launcher's most frequent: %s." % (
@@ -544,46 +578,51 @@ else:
         if not made:
             continue
         launch_s, after_s = (float(v) for v in made[0].split())
+        emit("Java %s (%s):" % (version, runtime))
+        emit("")
+        if int(version) >= 24:
+            emit("- The recording launch runs with `-XX:AOTMode=record`, "
+                 "which writes the runtime's configuration as the program "
+                 "ends; then a background process creates the cache "
+                 "(`-XX:AOTMode=create`). When the cache of the later "
+                 "launches was made, the recording launch took %s s and the "
+                 "background creation %s s more (not part of any timed "
+                 "launch)." % (fmt(launch_s, 2), fmt(after_s, 2)))
+        else:
+            emit("- The recording launch runs with `-XX:ArchiveClassesAtExit`: "
+                 "the runtime writes the class archive as the program ends, "
+                 "inside the launch, and the launcher moves it into place "
+                 "(%s s when the cache of the later launches was made)."
+                 % fmt(launch_s, 2))
         log = recording_log(version)
         if log:
             program_s, writing_s, left_out = log
-            where = (" In a recording run of java alone with the runtime's "
-                     "log on (`bench/run` keeps it as `record-%s.log`), the "
-                     "program had run its course after %s s and the runtime "
-                     "then wrote for %s s more before the process ended: "
-                     "that writing is what a recording launch adds, and "
-                     "it happens inside the runtime's exit, which the "
-                     "launcher can only wait for." % (
-                         version, fmt(program_s, 2), fmt(writing_s, 2)))
+            emit("- Where the recording launch's time goes: in a recording "
+                 "run of java alone with the runtime's log on "
+                 "(`record-%s.log` in the data directory), the program had "
+                 "run its course after %s s, and the runtime then wrote for "
+                 "%s s more before the process ended. That writing happens "
+                 "inside the runtime's exit; the launcher can only wait for "
+                 "it." % (version, fmt(program_s, 2), fmt(writing_s, 2)))
             if left_out:
                 from_manifest = manifest_class_path_classes(CLOJURE_JAR)
-                where += (" The runtime left %d classes out of what it "
-                          "recorded (its log: \"Unsupported location\"), "
-                          "%d of them from the jars that clojure's manifest "
-                          "`Class-Path` names; later launches load those as "
-                          "without a cache." % (
-                              len(left_out),
-                              sum(name in from_manifest for name in left_out)))
-        else:
-            where = ""
-        if int(version) >= 24:
-            emit("- Java %s (%s): the recording launch runs with "
-                 "`-XX:AOTMode=record`, which writes the runtime's "
-                 "configuration when the program ends; then a background "
-                 "process creates the cache (`-XX:AOTMode=create`). When "
-                 "the cache of the later launches was made, the recording "
-                 "launch took %s s and the background creation %s s more "
-                 "(not part of any timed launch).%s" % (
-                     version, runtime, fmt(launch_s, 2), fmt(after_s, 2),
-                     where))
-        else:
-            emit("- Java %s (%s): the recording launch runs with "
-                 "`-XX:ArchiveClassesAtExit`: the runtime writes the class "
-                 "archive as the program ends, inside the launch, and the "
-                 "launcher moves it into place (%s s when the cache of the "
-                 "later launches was made).%s" % (version, runtime,
-                                                     fmt(launch_s, 2), where))
-    emit("")
+                emit("- The runtime left %d classes out of what it recorded "
+                     "(its log: \"Unsupported location\"), %d of them from "
+                     "the jars that clojure's manifest `Class-Path` names." % (
+                         len(left_out),
+                         sum(name in from_manifest for name in left_out)))
+        later_total, later_shared, later_others = class_sources(
+            "classes-%s-later.log" % version)
+        jar_total, jar_shared, _ = class_sources("classes-%s-jar.log" % version)
+        if later_total and jar_total:
+            emit("- Where a later launch's time goes (the runtime's class "
+                 "loading log): `java -jar` loaded %d classes, %d of them from "
+                 "the runtime's own archive of JDK classes; a later launch "
+                 "loaded %d, %d from the cache and the others from %s." % (
+                     jar_total, jar_shared, later_total, later_shared,
+                     ", ".join("%s (%d)" % (source, count)
+                               for count, source in later_others[:3])))
+        emit("")
 
 # Microbenchmarks.
 emit("## Microbenchmarks")
