@@ -1,0 +1,44 @@
+#include "pack/mappedFile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "util/strings.h"
+
+mappedFile::mappedFile(const std::string& path) {
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0)
+    throwMessage("Unable to open '%s': %s", path.c_str(), strerror(errno));
+  struct stat status;
+  const char* reason = nullptr;
+  if (fstat(fd, &status) != 0)
+    reason = strerror(errno);
+  else if (!S_ISREG(status.st_mode))
+    reason = "not a regular file";
+  if (!reason && status.st_size > 0) {
+    void* mapping =
+        mmap(nullptr, (size_t)status.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapping == MAP_FAILED)
+      reason = strerror(errno);
+    else
+      bytes = static_cast<const unsigned char*>(mapping);
+  }
+  // The mapping stays valid once the descriptor is closed.
+  close(fd);
+  if (reason) throwMessage("Unable to open '%s': %s", path.c_str(), reason);
+  length = (uint64_t)status.st_size;
+  deviceId = (uint64_t)status.st_dev;
+  inodeId = (uint64_t)status.st_ino;
+}
+
+mappedFile::~mappedFile() {
+  if (bytes) munmap(const_cast<unsigned char*>(bytes), (size_t)length);
+}
