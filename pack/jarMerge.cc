@@ -191,3 +191,18 @@ mergePlan planMerge(const std::vector<const zipReader*>& jars) {
   }
   return plan;
 }
+
+void writeMerge(const mergePlan& plan,
+                const std::vector<const zipReader*>& jars, zipWriter* archive) {
+  for (const mergeStep& step : plan.steps) {
+    if (step.generated) {
+      archive->addEntry(step.model(), step.content);
+      continue;
+    }
+    const zipReader& jar = *jars[step.jar];
+    zipSpan span = jar.locate(*step.entry);
+    jar.verify(*step.entry);
+    archive->copyEntry(*step.entry, jar.file().data() + span.offset,
+                       span.length);
+  }
+}

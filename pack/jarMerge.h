@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pack/zipReader.h"
+#include "pack/zipWriter.h"
 
 // What an entry name means to merging.
 enum class jarEntryKind {
@@ -59,5 +60,11 @@ struct mergePlan {
 // the others its libraries). Reads the provider files and manifests it
 // needs; throws what zipReader::read throws. The plan borrows from `jars`.
 mergePlan planMerge(const std::vector<const zipReader*>& jars);
+
+// Adds the entries of `plan` to `archive`: generated ones with their
+// content, the others copied as stored once zipReader::locate and verify
+// have accepted them. Throws what those throw.
+void writeMerge(const mergePlan& plan,
+                const std::vector<const zipReader*>& jars, zipWriter* archive);
 
 #endif

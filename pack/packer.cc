@@ -189,8 +189,8 @@ std::vector<std::string> packLauncher(const packRequest& request) {
         "archive comment holds",
         text.size(), kLargestComment);
 
-  // Every entry that is copied is checked on the way: a damaged one fails
-  // the packing instead of the packed program.
+  // Every entry that is copied is checked on the way (writeMerge): a
+  // damaged one fails the packing instead of the packed program.
   std::vector<std::unique_ptr<zipReader>> readers;
   std::vector<const zipReader*> borrowed;
   for (const std::string& jar : jars) {
@@ -202,17 +202,7 @@ std::vector<std::string> packLauncher(const packRequest& request) {
   pendingOutput output(request.output);
   output.write(reinterpret_cast<const char*>(image.data()), image.size());
   zipWriter archive(&output, image.size());
-  for (const mergeStep& step : plan.steps) {
-    if (step.generated) {
-      archive.addEntry(step.model(), step.content);
-      continue;
-    }
-    const zipReader& jar = *borrowed[step.jar];
-    zipSpan span = jar.locate(*step.entry);
-    jar.verify(*step.entry);
-    archive.copyEntry(*step.entry, jar.file().data() + span.offset,
-                      span.length);
-  }
+  writeMerge(plan, borrowed, &archive);
   archive.finish(text);
   output.commit();
   return plan.notes;
