@@ -1,19 +1,16 @@
 #include "pack/packer.h"
 
-#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "config/configFile.h"
 #include "driver/zipComment.h"
-#include "pack/manifest.h"
 #include "pack/jarMerge.h"
+#include "pack/manifest.h"
 #include "pack/mappedFile.h"
 #include "pack/pendingOutput.h"
 #include "pack/zipReader.h"
@@ -22,7 +19,6 @@
 #include "util/platformConventions.h"
 #include "util/processGlobals.h"
 #include "util/strings.h"
-#include "util/uniqueFile.h"
 
 namespace {
 

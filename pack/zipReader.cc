@@ -147,7 +147,11 @@ void zipReader::readDirectory(uint64_t start, uint64_t length) {
       // Copied as they are: nothing in them has to change.
       entry.extra = extra;
     }
-    entry.localOffset += prefix;
+    // An offset that would pass the end of the address range is left where
+    // locate() refuses it.
+    entry.localOffset = entry.localOffset > UINT64_MAX - prefix
+                            ? UINT64_MAX
+                            : entry.localOffset + prefix;
     entryList.push_back(std::move(entry));
     at = next;
   }
