@@ -40,6 +40,11 @@ std::string trimBlanks(const std::string& s) {
   return s.substr(first, s.find_last_not_of(" \t\r\f\v") - first + 1);
 }
 
+// "1 file", "2 files".
+std::string countFiles(size_t count) {
+  return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
 // The model of a manifest made where the first jar has none.
 zipEntry createManifestModel() {
   using namespace zipFormat;
@@ -151,8 +156,8 @@ mergePlan planMerge(const std::vector<const zipReader*>& jars) {
     if (signatureFiles > 0)
       plan.notes.push_back("left out the signature of '" +
                            baseName(jar.path()) + "' (" +
-                           std::to_string(signatureFiles) +
-                           " files): merging invalidates it");
+                           countFiles((size_t)signatureFiles) +
+                           "): merging invalidates it");
   }
 
   bool firstChanged = false;
@@ -186,8 +191,8 @@ mergePlan planMerge(const std::vector<const zipReader*>& jars) {
       plan.steps.erase(plan.steps.begin() + (ptrdiff_t)*step);
     plan.notes.insert(plan.notes.begin(),
                       "left out the signature of '" + baseName(jars[0]->path()) +
-                          "' (" + std::to_string(firstSignatures.size()) +
-                          " files): merging changed its signed entries");
+                          "' (" + countFiles(firstSignatures.size()) +
+                          "): merging changed its signed entries");
   }
   return plan;
 }
