@@ -11,9 +11,11 @@
 #include "util/strings.h"
 
 mappedFile::mappedFile(const std::string& path) {
+  // Without blocking, so that a FIFO in a file's place is refused rather
+  // than waited on; regular files ignore the flag.
   int fd;
   do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0)
     throwMessage("Unable to open '%s': %s", path.c_str(), strerror(errno));

@@ -19,7 +19,7 @@ const size_t kOutputPiece = 1 << 16;
 // The values of the ZIP64 extended information field in `extra` for those of
 // `fields` that hold the 32-bit marker, in the format's order. Returns false
 // when a well-formed field holding them all is missing. `kept` (when not
-// null) receives the other extra fields, in their order.
+// null) receives the other extra fields, in their order, without ZIP64 ones.
 bool readZip64Field(const std::string& extra, uint64_t* const fields[3],
                     std::string* kept) {
   const unsigned char* bytes =
@@ -29,7 +29,8 @@ bool readZip64Field(const std::string& extra, uint64_t* const fields[3],
   while (at + 4 <= extra.size()) {
     size_t length = get2(bytes + at + 2), value = at + 4;
     if (value + length > extra.size()) return false;
-    if (get2(bytes + at) == kZip64ExtraId && !found) {
+    bool zip64 = get2(bytes + at) == kZip64ExtraId;
+    if (zip64 && !found) {
       found = true;
       size_t end = value + length;
       complete = true;
@@ -42,7 +43,8 @@ bool readZip64Field(const std::string& extra, uint64_t* const fields[3],
         *fields[i] = get8(bytes + value);
         value += 8;
       }
-    } else if (kept) {
+    } else if (kept && !zip64) {
+      // A second ZIP64 field is dropped: the header gets one, rebuilt.
       kept->append(extra, at, 4 + length);
     }
     at += 4 + length;
