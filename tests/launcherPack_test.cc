@@ -464,7 +464,8 @@ TEST_F(launcherPackMerge, packedProgramRepacksAsItsArchive) {
 }
 
 // The launcher copies a test runs: launcher-unix, and launcher-mac with the
-// Java VM's own allocations left out of the sanitizer build's leak check.
+// Java VM's own allocations left out of the sanitizer build's leak check
+// (its inflaters' zlib buffers among them: the VM exits without freeing).
 struct launcherCase {
   const char* name;
   const char* program;
@@ -475,7 +476,7 @@ const launcherCase kLaunchers[] = {{"launcher-unix", LAUNCHER_UNIX},
 runOptions launcherOptions(const scratchDirectory& dir) {
   runOptions options;
   if (LAUNCHER_SANITIZED) {
-    writeFile(dir / "lsan.supp", "leak:libjvm.so\n");
+    writeFile(dir / "lsan.supp", "leak:libjvm.so\nleak:libz.so\n");
     options.environment.push_back("LSAN_OPTIONS=suppressions=" +
                                   (dir / "lsan.supp") + ":print_suppressions=0");
   }
