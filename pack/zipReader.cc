@@ -53,6 +53,20 @@ bool readZip64Field(const std::string& extra, uint64_t* const fields[3],
   return complete;
 }
 
+// True when `extra` is a series of fields whose lengths stay inside it.
+// Fewer than four bytes left over after the last field are tolerated, as
+// readers do for the padding that aligns stored data.
+bool wellFormedExtra(const std::string& extra) {
+  const unsigned char* bytes =
+      reinterpret_cast<const unsigned char*>(extra.data());
+  size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    at += 4 + get2(bytes + at + 2);
+    if (at > extra.size()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 zipReader::zipReader(const std::string& path)
@@ -169,6 +183,10 @@ zipSpan zipReader::locate(const zipEntry& entry) const {
         filePath.c_str(), name, entry.method);
   if (entry.method == kMethodStored && entry.compressedSize != entry.size)
     throwDamaged("stored entry '" + entry.name + "' has two sizes");
+  // Java and ZIP libraries refuse a central header whose extra fields
+  // overrun it.
+  if (!wellFormedExtra(entry.extra))
+    throwDamaged("entry '" + entry.name + "' has damaged extra fields");
 
   uint64_t local = entry.localOffset;
   if (local > directoryStart || directoryStart - local < (uint64_t)kLocalLength)
