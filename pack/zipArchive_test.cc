@@ -369,6 +369,12 @@ TEST(zipReader, refusesEntriesThatCannotBeCopiedAsTheyAre) {
       {"local method differs", noDescriptor,
        [](testArchive* a) { a->bytes[8] = 0; },
        "bad local header of entry 'a'"},
+      {"flagged UTF-8, name is not", noDescriptor,
+       [](testArchive* a) {
+         a->bytes[a->central[0] + 9] |= 0x08;
+         a->bytes[a->central[0] + 46] = a->bytes[30] = '\xff';
+       },
+       "is flagged UTF-8 but its name or comment is not"},
       {"data into the central directory", noDescriptor,
        [](testArchive* a) { a->bytes[a->central[0] + 20] = (char)0xf0; },
        "the data of entry 'a' runs into the central directory"},

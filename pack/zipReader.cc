@@ -67,6 +67,32 @@ bool wellFormedExtra(const std::string& extra) {
   return true;
 }
 
+// True when `text` is well-formed UTF-8: no stray or missing continuation
+// bytes, no overlong forms, no surrogates, nothing beyond U+10FFFF.
+bool isUtf8(const std::string& text) {
+  const unsigned char* bytes =
+      reinterpret_cast<const unsigned char*>(text.data());
+  size_t size = text.size();
+  for (size_t at = 0; at < size;) {
+    unsigned lead = bytes[at];
+    int more = lead < 0x80 ? 0 : lead >= 0xc2 && lead < 0xe0 ? 1
+               : lead >= 0xe0 && lead < 0xf0               ? 2
+               : lead >= 0xf0 && lead < 0xf5               ? 3
+                                                           : -1;
+    if (more < 0 || size - at <= (size_t)more) return false;
+    uint32_t code = more == 0 ? lead : lead & (0x3f >> more);
+    for (int i = 1; i <= more; i++) {
+      if ((bytes[at + i] & 0xc0) != 0x80) return false;
+      code = code << 6 | (bytes[at + i] & 0x3f);
+    }
+    if ((more == 2 && (code < 0x800 || (code >= 0xd800 && code < 0xe000))) ||
+        (more == 3 && (code < 0x10000 || code > 0x10ffff)))
+      return false;
+    at += 1 + more;
+  }
+  return true;
+}
+
 }  // namespace
 
 zipReader::zipReader(const std::string& path)
@@ -187,6 +213,10 @@ zipSpan zipReader::locate(const zipEntry& entry) const {
   // overrun it.
   if (!wellFormedExtra(entry.extra))
     throwDamaged("entry '" + entry.name + "' has damaged extra fields");
+  if ((entry.flags & kFlagUtf8) &&
+      !(isUtf8(entry.name) && isUtf8(entry.comment)))
+    throwDamaged("entry '" + entry.name +
+                 "' is flagged UTF-8 but its name or comment is not");
 
   uint64_t local = entry.localOffset;
   if (local > directoryStart || directoryStart - local < (uint64_t)kLocalLength)

@@ -54,10 +54,10 @@ class zipReader {
 
   // Where `entry`'s stored bytes lie, after checking that they can be
   // copied into another archive as they are and read back there by Java:
-  // not encrypted, stored or deflated, well-formed extra fields, a local
-  // header that agrees with the central one, data and data descriptor
-  // inside the area before the central directory. Throws naming the entry
-  // otherwise.
+  // not encrypted, stored or deflated, well-formed extra fields, UTF-8
+  // name and comment where its flag says UTF-8, a local header that agrees
+  // with the central one, data and data descriptor inside the area before
+  // the central directory. Throws naming the entry otherwise.
   zipSpan locate(const zipEntry& entry) const;
 
   // The uncompressed content of `entry`, checked against its size and CRC.
