@@ -4,13 +4,17 @@
 
 const char* const packUsage =
     "Usage: launcher-pack -o OUT [--launcher FILE] [--mainclass CLASS]\n"
-    "                     [--vmparam OPTION]... [--directives FILE] JAR\n"
+    "                     [--vmparam OPTION]... [--directives FILE]\n"
+    "                     JAR [LIBRARY.jar]...\n"
     "       launcher-pack --show FILE\n"
     "\n"
-    "Joins a launcher program and an application's Java archive (JAR) into\n"
-    "one executable, OUT, whose archive comment carries the launch\n"
-    "directives: a \"mainclass\" line, a \"vmparam\" line for each OPTION,\n"
-    "then the lines of the directives FILE.\n"
+    "Joins a launcher program and an application's Java archive (JAR), with\n"
+    "its libraries merged in, into one executable, OUT, whose archive\n"
+    "comment carries the launch directives: a \"mainclass\" line, a\n"
+    "\"vmparam\" line for each OPTION, then the lines of the directives FILE.\n"
+    "An entry found in several jars comes from the first; service provider\n"
+    "files are joined; libraries' signatures, manifests and module\n"
+    "descriptors are left out.\n"
     "\n"
     "  -o, --output OUT       the executable to write (mode 0755; replaced\n"
     "                         only once everything has been checked)\n"
@@ -22,7 +26,8 @@ const char* const packUsage =
     "  --vmparam OPTION       a Java VM option; may be repeated\n"
     "  --directives FILE      more directives, one per line; relative paths\n"
     "                         in them resolve against OUT's directory\n"
-    "  --show FILE            print the directives that FILE carries\n"
+    "  --show FILE            print the directives that FILE carries and how\n"
+    "                         many entries its archive holds\n"
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"
@@ -51,9 +56,9 @@ packCommand parsePackCommand(int argc, const char* const* argv) {
         argument == "-") {
       if (argument.empty()) throwMessage("an empty JAR name was given");
       if (hasJar)
-        throwMessage("more than one JAR given: '%s' and '%s'",
-                     request.jar.c_str(), argument.c_str());
-      request.jar = argument;
+        request.libraries.push_back(argument);
+      else
+        request.jar = argument;
       hasJar = packing = true;
       continue;
     }

@@ -16,8 +16,8 @@ struct packCommand {
 // next argument or after "=" ("-o" also joined: "-oOUT"); "--" ends the
 // options. "--help" and "--version" end the reading at once. Throws a
 // one-line usage message for an unknown option, a missing or empty value,
-// a missing output or archive, a second archive, or "--show" mixed with
-// packing options.
+// a missing output or archive, or "--show" mixed with packing options. The
+// first archive is the application, the others its libraries.
 packCommand parsePackCommand(int argc, const char* const* argv);
 
 // The text printed by "--help".

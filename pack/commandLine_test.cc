@@ -33,6 +33,15 @@ TEST(parsePackCommand, readsEveryOptionInBothForms) {
 
   command = parse({"-o", "out", "--", "-odd.jar"});
   EXPECT_EQ("-odd.jar", command.request.jar);
+  EXPECT_EQ(std::vector<std::string>{}, command.request.libraries);
+}
+
+TEST(parsePackCommand, takesTheJarsAfterTheFirstAsLibraries) {
+  packCommand command =
+      parse({"app.jar", "-o", "out", "a.jar", "--", "-b.jar", "a.jar"});
+  EXPECT_EQ("app.jar", command.request.jar);
+  EXPECT_EQ((std::vector<std::string>{"a.jar", "-b.jar", "a.jar"}),
+            command.request.libraries);
 }
 
 TEST(parsePackCommand, picksTheAction) {
@@ -58,8 +67,6 @@ TEST(parsePackCommand, refusesWhatItCannotCarryOut) {
        "option '--vmparam' needs a non-empty value"},
       {{"a.jar"}, "no output given: use -o OUT"},
       {{"-o", "out"}, "no JAR given"},
-      {{"-o", "out", "a.jar", "b.jar"},
-       "more than one JAR given: 'a.jar' and 'b.jar'"},
       {{"--show", "f", "-o", "out"},
        "--show takes no other options and no JAR"},
       {{"--show", "f", "a.jar"}, "--show takes no other options and no JAR"},

@@ -1,4 +1,4 @@
-// launcher-pack: joins a launcher and an application's archive into one
+// launcher-pack: joins a launcher and an application's archives into one
 // executable, or shows the directives that such an executable carries.
 #include <cstdio>
 
@@ -31,14 +31,15 @@ int main(int argc, char** argv) {
         printf("launcher-pack %s\n", LAUNCHER_VERSION);
         break;
       case packCommand::show: {
-        std::string text = readCarriedDirectives(command.showFile.c_str());
+        std::string text = createShowText(command.showFile.c_str());
         fwrite(text.data(), 1, text.size(), stdout);
         break;
       }
       case packCommand::pack:
         if (command.request.launcher.empty())
           command.request.launcher = defaultLauncherPath(argv[0]);
-        packLauncher(command.request);
+        for (const std::string& note : packLauncher(command.request))
+          fprintf(stderr, "launcher-pack: %s\n", note.c_str());
         break;
     }
   } catch (char* message) {

@@ -35,4 +35,35 @@ TEST(findManifestAttribute, readsTheMainSection) {
   }
 }
 
+TEST(createMultiReleaseManifest, saysSoInTheMainSection) {
+  struct manifestCase {
+    const char* label;
+    std::string manifest;
+    std::string expected;
+  };
+  const manifestCase cases[] = {
+      {"added before the entry sections",
+       "Manifest-Version: 1.0\r\nMain-Class: a.B\r\n\r\nName: a/B.class\r\n"
+       "X: y\r\n\r\n",
+       "Manifest-Version: 1.0\r\nMain-Class: a.B\r\nMulti-Release: true\r\n"
+       "\r\nName: a/B.class\r\nX: y\r\n\r\n"},
+      {"the manifest's own line ends", "Manifest-Version: 1.0\n",
+       "Manifest-Version: 1.0\nMulti-Release: true\n"},
+      {"a last line without its end", "Manifest-Version: 1.0",
+       "Manifest-Version: 1.0\r\nMulti-Release: true\r\n"},
+      {"false replaced, continuation included",
+       "Manifest-Version: 1.0\nmulti-release: fal\n se\nMain-Class: a.B\n",
+       "Manifest-Version: 1.0\nMulti-Release: true\nMain-Class: a.B\n"},
+      {"empty", "", "Multi-Release: true\r\n"},
+  };
+  for (const manifestCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string made = createMultiReleaseManifest(c.manifest);
+    EXPECT_EQ(c.expected, made);
+    EXPECT_TRUE(isMultiRelease(made));
+  }
+  EXPECT_FALSE(isMultiRelease("Manifest-Version: 1.0\n\nMulti-Release: true\n"));
+  EXPECT_TRUE(isMultiRelease("Multi-Release: TRUE\n"));
+}
+
 }  // namespace

@@ -1,29 +1,28 @@
 #include "pack/packer.h"
 
-#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "config/configFile.h"
 #include "driver/zipComment.h"
+#include "pack/jarMerge.h"
 #include "pack/manifest.h"
-#include "pack/zipArchive.h"
-#include "util/fileHandles.h"
+#include "pack/mappedFile.h"
+#include "pack/pendingOutput.h"
+#include "pack/zipReader.h"
+#include "pack/zipWriter.h"
 #include "util/pathServices.h"
 #include "util/platformConventions.h"
 #include "util/processGlobals.h"
 #include "util/strings.h"
-#include "util/uniqueFile.h"
 
 namespace {
 
 const int kEndRecordLength = 22;
-const int kCommentLengthOffset = 20;
 const size_t kLargestComment = 65535;
 
 bool hasLineBreak(const std::string& s) {
@@ -43,72 +42,12 @@ std::string readWholeFile(const char* path) {
   return std::string(content.get(), size);
 }
 
-// The output while it is being written: a new file beside it, removed
-// unless commit() renamed it into place.
-class pendingOutput {
- public:
-  explicit pendingOutput(const std::string& output) : output(output) {
-    std::string base = output.substr(output.rfind('/') + 1);
-    std::string pattern = directoryOf(output) + "/." + base + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    fd.reset(createUniqueFile(name.data()));
-    if (!fd.valid())
-      throwMessage("Unable to create a file in '%s': %s",
-                   directoryOf(output).c_str(), strerror(errno));
-    path = name.data();
-  }
-  ~pendingOutput() {
-    if (!committed) unlink(path.c_str());
-  }
-  pendingOutput(const pendingOutput&) = delete;
-  pendingOutput& operator=(const pendingOutput&) = delete;
-
-  void write(const char* bytes, size_t count) {
-    while (count > 0) {
-      ssize_t written = ::write(fd.get(), bytes, count);
-      if (written < 0 && errno == EINTR) continue;
-      if (written < 0) throwWriteFailure();
-      bytes += written;
-      count -= written;
-    }
-  }
-
-  // Copies `count` bytes of the file at `source` from its start.
-  void copy(const char* source, int64_t count) {
-    fileStream in(fopen(source, "rbe"));
-    if (!in) throwMessage("Unable to open '%s': %s", source, strerror(errno));
-    char buffer[65536];
-    while (count > 0) {
-      size_t want = count < (int64_t)sizeof buffer ? count : sizeof buffer;
-      size_t got = fread(buffer, 1, want, in.get());
-      if (got == 0)
-        throwMessage("Unable to read '%s': %s", source,
-                     ferror(in.get()) ? strerror(errno) : "it ended early");
-      write(buffer, got);
-      count -= got;
-    }
-  }
-
-  void commit() {
-    if (fchmod(fd.get(), 0755) != 0) throwWriteFailure();
-    if (fd.close() != 0) throwWriteFailure();
-    if (rename(path.c_str(), output.c_str()) != 0)
-      throwMessage("Unable to create '%s': %s", output.c_str(),
-                   strerror(errno));
-    committed = true;
-  }
-
- private:
-  [[noreturn]] void throwWriteFailure() {
-    throwMessage("Unable to write '%s': %s", path.c_str(), strerror(errno));
-  }
-
-  std::string output;
-  std::string path;
-  fileDescriptor fd;
-  bool committed = false;
-};
+// True when both paths name one existing file.
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
 
 void checkLauncher(const char* launcher) {
   if (getFileSize(launcher) < kEndRecordLength)
@@ -121,15 +60,13 @@ void checkLauncher(const char* launcher) {
         launcher);
 }
 
-// The offset of the jar's end record, once the jar is known to be an
-// archive the way the launcher recognises one.
-int64_t checkJar(const char* jar) {
+// Refuses a jar that is no archive the way the launcher recognises one.
+void checkJar(const char* jar) {
   if (getFileSize(jar) < kEndRecordLength)
     throwMessage("'%s' is not a ZIP archive: it is too small", jar);
   ownedString comment(getZipComment(jar));
   if (!comment)
     throwMessage("'%s' is not a ZIP archive: no end record ends the file", jar);
-  return findEndRecord(jar);
 }
 
 }  // namespace
@@ -200,11 +137,19 @@ std::string directiveCheck::mainClass() const {
   return name ? name : "";
 }
 
-void packLauncher(const packRequest& request) {
-  const char* jar = request.jar.c_str();
+std::vector<std::string> packLauncher(const packRequest& request) {
   const char* launcher = request.launcher.c_str();
-  int64_t endRecord = checkJar(jar);
+  std::vector<std::string> jars{request.jar};
+  jars.insert(jars.end(), request.libraries.begin(), request.libraries.end());
+  for (const std::string& jar : jars) checkJar(jar.c_str());
   checkLauncher(launcher);
+  std::vector<std::string> inputs = jars;
+  inputs.push_back(request.launcher);
+  if (!request.directivesFile.empty()) inputs.push_back(request.directivesFile);
+  for (const std::string& input : inputs)
+    if (sameFile(request.output, input))
+      throwMessage("the output '%s' is also an input ('%s')",
+                   request.output.c_str(), input.c_str());
 
   std::string commandText =
       createCommandDirectives(request.mainClass, request.vmParams);
@@ -225,13 +170,14 @@ void packLauncher(const packRequest& request) {
     mainClass = check.mainClass();
   }
   if (mainClass.empty()) {
-    std::optional<std::string> declared = readManifestMainClass(jar);
+    std::optional<std::string> declared =
+        readManifestMainClass(request.jar.c_str());
     if (!declared)
       throwMessage(
           "no main class: give --mainclass, a \"mainclass\" line in "
           "the directives file or a Main-Class in the manifest of "
           "'%s'",
-          jar);
+          request.jar.c_str());
     commandText = createCommandDirectives(*declared, {}) + commandText;
   }
 
@@ -242,13 +188,23 @@ void packLauncher(const packRequest& request) {
         "archive comment holds",
         text.size(), kLargestComment);
 
+  // Every entry that is copied is checked on the way (writeMerge): a
+  // damaged one fails the packing instead of the packed program.
+  std::vector<std::unique_ptr<zipReader>> readers;
+  std::vector<const zipReader*> borrowed;
+  for (const std::string& jar : jars) {
+    readers.push_back(std::make_unique<zipReader>(jar));
+    borrowed.push_back(readers.back().get());
+  }
+  mergePlan plan = planMerge(borrowed);
+  mappedFile image(request.launcher);
   pendingOutput output(request.output);
-  output.copy(launcher, getFileSize(launcher));
-  output.copy(jar, endRecord + kCommentLengthOffset);
-  const char length[2] = {(char)(text.size() & 0xff), (char)(text.size() >> 8)};
-  output.write(length, 2);
-  output.write(text.data(), text.size());
+  output.write(reinterpret_cast<const char*>(image.data()), image.size());
+  zipWriter archive(&output, image.size());
+  writeMerge(plan, borrowed, &archive);
+  archive.finish(text);
   output.commit();
+  return plan.notes;
 }
 
 std::string readCarriedDirectives(const char* path) {
@@ -266,6 +222,14 @@ std::string readCarriedDirectives(const char* path) {
     throwMessage("'%s' carries no directives: its archive comment is empty",
                  path);
   return comment.get();
+}
+
+std::string createShowText(const char* path) {
+  std::string text = readCarriedDirectives(path);
+  if (text.back() != '\n') text += '\n';
+  size_t entries = zipReader(path).entries().size();
+  return text + "# " + std::to_string(entries) +
+         (entries == 1 ? " entry" : " entries") + " in the archive\n";
 }
 
 std::string defaultLauncherPath(const char* argv0) {

@@ -1,13 +1,14 @@
-// Packaging: joins a launcher image and an application's Java archive into
-// one executable whose archive comment carries the launch directives, and
-// reads those directives back.
+// Packaging: joins a launcher image and an application's Java archives
+// into one executable whose archive comment carries the launch directives,
+// and reads those directives back.
 //
-// Everything is checked before anything is written: the archive, the
-// launcher image, the directives (through the launcher's own configuration
-// reader, so a directive the launcher would refuse is refused here), their
-// size and the main class. The result is written to a temporary file beside
-// the output and renamed over it, so a failure leaves no output behind.
-// Failures are thrown as owned message strings.
+// Checked before anything is written: the archives, the launcher image, that
+// the output is none of the inputs, the directives (through the launcher's
+// own configuration reader, so a directive the launcher would refuse is
+// refused here), their size and the main class. Every entry is checked as
+// it is copied. The result is written to a temporary file beside the output
+// and renamed over it, so a failure leaves no output behind. Failures are
+// thrown as owned message strings.
 #ifndef LAUNCHER_PACK_PACKER_H
 #define LAUNCHER_PACK_PACKER_H
 
@@ -22,15 +23,19 @@ struct packRequest {
   std::string mainClass;  // "" when not given
   std::vector<std::string> vmParams;
   std::string directivesFile;  // "" when none
-  std::string jar;
+  std::string jar;                     // the application
+  std::vector<std::string> libraries;  // merged into it, in this order
 };
 
-// Writes request.output (mode 0755): the launcher image, then the jar byte
-// for byte except for its comment, which holds the directives: "mainclass"
+// Writes request.output (mode 0755): the launcher image, then one archive
+// holding the entries of the jar and its libraries as planMerge orders them,
+// their stored bytes copied unchanged, every offset counted from the start
+// of the output. The archive comment holds the directives: "mainclass"
 // (from the request, else from the jar's manifest unless the directives
 // file names one), a "vmparam" line for each option, then the lines of the
-// directives file.
-void packLauncher(const packRequest& request);
+// directives file. The same inputs give the same bytes. Returns the notes
+// for the user of what merging left out.
+std::vector<std::string> packLauncher(const packRequest& request);
 
 // The directive lines for the main class (none when empty) and the VM
 // options, each ended by a line feed. Throws when a value is empty or holds
@@ -74,6 +79,11 @@ class directiveCheck {
 // launcher finds them. Throws "'%s' carries no directives..." when it is
 // too small for an archive, has no archive comment or an empty one.
 std::string readCarriedDirectives(const char* path);
+
+// What "--show" prints for the file at `path`: its directives, ended by a
+// line feed, then the comment line "# N entries in the archive". Throws as
+// readCarriedDirectives does, and when the archive cannot be read.
+std::string createShowText(const char* path);
 
 // The launcher image used when none is named: launcher-unix beside this
 // program, found through /proc/self/exe, else through `argv0`.

@@ -1,7 +1,5 @@
-// Reading the ZIP archive that ends a file, as far as packaging needs it:
-// the content of one named entry. Its end record is the one the launcher
-// finds (findEndRecord). The archive may follow other bytes (a launcher
-// image, for instance); its inner offsets count from its own first byte.
+// Reading one named entry of the ZIP archive that ends a file (through
+// zipReader, whose rules for finding the archive apply).
 #ifndef LAUNCHER_PACK_ZIPARCHIVE_H
 #define LAUNCHER_PACK_ZIPARCHIVE_H
 

@@ -8,6 +8,7 @@
 
 #include "driver/zipComment.h"
 #include "pack/manifest.h"
+#include "pack/zipReader.h"
 #include "tests/testSupport.h"
 #include "util/strings.h"
 
@@ -43,10 +44,15 @@ std::string rawDeflate(const std::string& data) {
   return out;
 }
 
+// The forms a data descriptor after an entry's data can take.
+enum descriptorForm { noDescriptor, signedDescriptor, bareDescriptor,
+                      wideDescriptor };
+
 struct testEntry {
   std::string name;
   std::string content;
   bool deflated;
+  descriptorForm descriptor = noDescriptor;
 };
 
 struct testArchive {
@@ -56,23 +62,27 @@ struct testArchive {
 };
 
 // A ZIP archive after `prefix`, its offsets counting from the archive's own
-// start; with `zip64` every size and offset goes through the ZIP64 fields.
+// start (from the file's with `absolute`); with `zip64` every size and
+// offset goes through the ZIP64 fields.
 testArchive buildArchive(const std::vector<testEntry>& entries,
                          const std::string& prefix = "",
-                         const std::string& comment = "", bool zip64 = false) {
+                         const std::string& comment = "", bool zip64 = false,
+                         bool absolute = false) {
   testArchive archive;
   std::string& out = archive.bytes;
   out = prefix;
+  const std::string base = absolute ? "" : prefix;
   std::string directory;
   for (const testEntry& entry : entries) {
     std::string stored =
         entry.deflated ? rawDeflate(entry.content) : entry.content;
     uint32_t crc =
         crc32(0, (const Bytef*)entry.content.data(), entry.content.size());
-    size_t local = out.size() - prefix.size();
+    size_t local = out.size() - base.size();
+    bool described = entry.descriptor != noDescriptor;
     put4(&out, 0x04034b50);
     put2(&out, 20);
-    put2(&out, 0);
+    put2(&out, described ? 8 : 0);
     put2(&out, entry.deflated ? 8 : 0);
     put4(&out, 0);
     put4(&out, crc);
@@ -83,6 +93,17 @@ testArchive buildArchive(const std::vector<testEntry>& entries,
     out += entry.name;
     archive.data.push_back(out.size());
     out += stored;
+    if (entry.descriptor == signedDescriptor ||
+        entry.descriptor == wideDescriptor)
+      put4(&out, 0x08074b50);
+    if (described) put4(&out, crc);
+    if (entry.descriptor == wideDescriptor) {
+      put8(&out, stored.size());
+      put8(&out, entry.content.size());
+    } else if (described) {
+      put4(&out, stored.size());
+      put4(&out, entry.content.size());
+    }
 
     std::string extra;
     if (zip64) {
@@ -111,11 +132,11 @@ testArchive buildArchive(const std::vector<testEntry>& entries,
     put4(&directory, zip64 ? 0xffffffff : local);
     directory += entry.name + extra;
   }
-  size_t directoryOffset = out.size() - prefix.size();
+  size_t directoryOffset = out.size() - base.size();
   for (size_t& at : archive.central) at += out.size();
   out += directory;
   if (zip64) {
-    size_t record = out.size() - prefix.size();
+    size_t record = out.size() - base.size();
     put4(&out, 0x06064b50);
     put8(&out, 44);
     put2(&out, 45);
@@ -277,6 +298,99 @@ TEST(findEndRecord, findsTheRecordThatTheLauncherReads) {
     EXPECT_EQ(c.expected, findEndRecord((dir / "f").c_str()));
     ownedString comment(getZipComment((dir / "f").c_str()));
     EXPECT_EQ(c.expected >= 0, comment != nullptr);
+  }
+}
+
+TEST(zipReader, findsTheArchiveWhicheverWayItsOffsetsCount) {
+  std::string image = "\x7f" "ELF" + std::string(1000, 'i');
+  for (bool zip64 : {false, true}) {
+    for (bool absolute : {false, true}) {
+      SCOPED_TRACE(std::string(zip64 ? "ZIP64, " : "") +
+                   (absolute ? "from the file" : "from the archive"));
+      scratchDirectory dir;
+      testArchive built = buildArchive(
+          {{"a.txt", "first", false}, {"b.txt", std::string(300, 'b'), true}},
+          image, "", zip64, absolute);
+      writeFile(dir / "f", built.bytes);
+      zipReader reader(dir / "f");
+      ASSERT_EQ(2u, reader.entries().size());
+      const zipEntry& second = reader.entries()[1];
+      EXPECT_EQ("b.txt", second.name);
+      EXPECT_EQ(built.data[1] - 30 - 5, second.localOffset);
+      EXPECT_EQ(std::string(300, 'b'), reader.read(second, 1000));
+    }
+  }
+}
+
+TEST(zipReader, spansEachFormOfDataDescriptor) {
+  struct descriptorCase {
+    const char* label;
+    descriptorForm form;
+    size_t length;
+  };
+  const descriptorCase cases[] = {
+      {"none", noDescriptor, 0},
+      {"with signature", signedDescriptor, 16},
+      {"without signature", bareDescriptor, 12},
+      {"with 8-byte sizes", wideDescriptor, 24},
+  };
+  for (const descriptorCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    scratchDirectory dir;
+    std::string content(200, 'z');
+    testArchive built = buildArchive(
+        {{"a/b.txt", content, true, c.form}, {"c", "next", false}});
+    writeFile(dir / "f", built.bytes);
+    zipReader reader(dir / "f");
+    const zipEntry& entry = reader.entries()[0];
+    zipSpan span = reader.locate(entry);
+    EXPECT_EQ(0u, span.offset);
+    EXPECT_EQ(built.data[0], span.dataOffset);
+    EXPECT_EQ(built.data[0] + entry.compressedSize + c.length, span.length);
+    EXPECT_NO_THROW(reader.verify(entry));
+  }
+}
+
+TEST(zipReader, refusesEntriesThatCannotBeCopiedAsTheyAre) {
+  struct refusalCase {
+    const char* label;
+    descriptorForm form;
+    std::function<void(testArchive*)> damage;
+    const char* message;
+  };
+  const refusalCase cases[] = {
+      {"descriptor CRC differs", signedDescriptor,
+       // Its CRC: the descriptor's 16 bytes end at the next local header.
+       [](testArchive* a) { a->bytes[a->data[1] - 30 - 1 - 12] ^= 1; },
+       "entry 'a' lacks its data descriptor"},
+      {"local CRC differs", noDescriptor,
+       [](testArchive* a) { a->bytes[14] ^= 1; },
+       "the local header of entry 'a' disagrees with the central directory"},
+      {"local method differs", noDescriptor,
+       [](testArchive* a) { a->bytes[8] = 0; },
+       "bad local header of entry 'a'"},
+      {"flagged UTF-8, name is not", noDescriptor,
+       [](testArchive* a) {
+         a->bytes[a->central[0] + 9] |= 0x08;
+         a->bytes[a->central[0] + 46] = a->bytes[30] = '\xff';
+       },
+       "is flagged UTF-8 but its name or comment is not"},
+      {"data into the central directory", noDescriptor,
+       [](testArchive* a) { a->bytes[a->central[0] + 20] = (char)0xf0; },
+       "the data of entry 'a' runs into the central directory"},
+  };
+  for (const refusalCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    scratchDirectory dir;
+    testArchive built =
+        buildArchive({{"a", std::string(100, 'a'), true, c.form},
+                      {"b", "bee", false}});
+    c.damage(&built);
+    writeFile(dir / "f", built.bytes);
+    zipReader reader(dir / "f");
+    std::string message =
+        thrownMessage([&] { reader.verify(reader.entries()[0]); });
+    EXPECT_NE(std::string::npos, message.find(c.message)) << message;
   }
 }
 

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "tests/testSupport.h"
+#include "tests/zipListing.h"
 
 namespace {
 
@@ -25,6 +29,27 @@ std::vector<std::string> listDirectory(const std::string& path) {
   closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The offset of the central directory that the end record of `archive`
+// (without a comment) names.
+size_t centralDirectoryOffset(const std::string& archive) {
+  const unsigned char* record =
+      reinterpret_cast<const unsigned char*>(archive.data()) + archive.size() -
+      22;
+  return record[16] | record[17] << 8 | record[18] << 16 |
+         (size_t)record[19] << 24;
+}
+
+// unzip tests every entry of `file` and reports neither an error nor a
+// warning (such as extra bytes before the archive).
+void expectUnzipFindsNoFault(const std::string& file) {
+  runResult tested = runProgram({UNZIP_PROGRAM, "-t", file});
+  EXPECT_EQ(0, tested.status) << tested.out << tested.err;
+  EXPECT_EQ("", tested.err);
+  EXPECT_NE(std::string::npos, tested.out.find("No errors detected"))
+      << tested.out;
+  EXPECT_EQ(std::string::npos, tested.out.find("warning")) << tested.out;
 }
 
 runResult pack(const std::vector<std::string>& args) {
@@ -76,6 +101,8 @@ class launcherPack : public ::testing::Test {
 TEST_F(launcherPack, packedJarRunsItsManifestMainClass) {
   for (bool stored : {false, true}) {
     SCOPED_TRACE(stored ? "stored manifest" : "deflated manifest");
+    // The jar tool adds directory entries to what it creates.
+    const char* entries = stored ? "4 entries" : "3 entries";
     std::string jar = jarWithMainClass(stored ? "s.jar" : "d.jar", stored);
     std::string out = dir / (stored ? "stored-app" : "deflated-app");
     runResult packed =
@@ -92,12 +119,13 @@ TEST_F(launcherPack, packedJarRunsItsManifestMainClass) {
 
     runResult shown = pack({"--show", out});
     EXPECT_EQ(0, shown.status) << shown.err;
-    EXPECT_EQ("mainclass packapp.PackApp\nvmparam -Dpack.greeting=hi\n",
+    EXPECT_EQ("mainclass packapp.PackApp\nvmparam -Dpack.greeting=hi\n# " +
+                  std::string(entries) + " in the archive\n",
               shown.out);
   }
 }
 
-TEST_F(launcherPack, archivePartIsTheJarWithTheDirectivesAsComment) {
+TEST_F(launcherPack, archivePartIsTheJarsEntriesWithOffsetsFromTheFileStart) {
   // The jar already has a comment: only that is replaced.
   std::string plain = readFile(jarWithMainClass("plain.jar", false));
   ASSERT_EQ(std::string(2, '\0'), plain.substr(plain.size() - 2));
@@ -110,10 +138,22 @@ TEST_F(launcherPack, archivePartIsTheJarWithTheDirectivesAsComment) {
   runResult packed = pack({"-o", dir / "app", "--launcher", launcher,
                            "--mainclass", "other.Main", jar});
   ASSERT_EQ(0, packed.status) << packed.err;
-  std::string directives = "mainclass other.Main\n";
-  EXPECT_EQ(readFile(launcher) + plain.substr(0, plain.size() - 2) +
-                (char)directives.size() + '\0' + directives,
-            readFile(dir / "app"));
+  std::string out = readFile(dir / "app");
+  std::string image = readFile(launcher);
+  ASSERT_EQ(image, out.substr(0, image.size()));
+  // The entries, up to the jar's central directory, are copied untouched.
+  size_t directory = centralDirectoryOffset(plain);
+  EXPECT_EQ(plain.substr(0, directory), out.substr(image.size(), directory));
+
+  // Another ZIP library reads the same entries and the directives, and
+  // unzip finds nothing to complain about.
+  zipListing original = listArchive(jar);
+  zipListing result = listArchive(dir / "app");
+  EXPECT_EQ("", result.error);
+  EXPECT_EQ(original.names, result.names);
+  EXPECT_EQ(original.contents, result.contents);
+  EXPECT_EQ("mainclass other.Main\n", result.comment);
+  expectUnzipFindsNoFault(dir / "app");
 }
 
 TEST_F(launcherPack, showRoundTripsTheDirectives) {
@@ -133,7 +173,7 @@ TEST_F(launcherPack, showRoundTripsTheDirectives) {
   EXPECT_EQ(0, shown.status);
   EXPECT_EQ(std::string("mainclass packapp.PackApp\n") +
                 "vmparam -Dpack.greeting=a b\nvmparam -Xss2m\n" + fileText +
-                "\n",
+                "\n# 3 entries in the archive\n",
             shown.out);
   // "addparam" follows the parameters of the command line.
   runResult run = runProgram({dir / "app", "given"});
@@ -146,7 +186,8 @@ TEST_F(launcherPack, mainClassOfTheDirectivesFileNeedsNoManifest) {
   runResult packed = pack({"-o", dir / "app", "--directives",
                            dir / "directives", FIXTURE_DIR "/packApp.jar"});
   ASSERT_EQ(0, packed.status) << packed.err;
-  EXPECT_EQ("mainclass packapp.PackApp\n", pack({"--show", dir / "app"}).out);
+  EXPECT_EQ("mainclass packapp.PackApp\n# 3 entries in the archive\n",
+            pack({"--show", dir / "app"}).out);
   EXPECT_EQ("PackApp ran greeting=null\n", runProgram({dir / "app"}).out);
 }
 
@@ -188,6 +229,10 @@ TEST_F(launcherPack, refusesBadInputAndLeavesNothingBehind) {
       {"missing jar",
        {dir / "missing.jar"},
        "Unable to open '" + dir / "missing.jar" + "'"},
+      {"library not an archive",
+       {jar, dir / "notes.txt"},
+       "'" + dir / "notes.txt" +
+           "' is not a ZIP archive: no end record ends the file"},
       {"unknown directive",
        {"--directives", dir / "bogus", jar},
        "directives file '" + dir / "bogus" +
@@ -276,6 +321,199 @@ TEST_F(launcherPack, showRefusesFilesWithoutDirectives) {
               result.err);
     EXPECT_EQ("", result.out);
   }
+}
+
+TEST_F(launcherPack, refusesAnOutputThatIsAlsoAnInput) {
+  std::string jar = jarWithMainClass("app.jar", false);
+  std::string library = dir / "lib.jar";
+  writeFile(library, readFile(FIXTURE_DIR "/packApp.jar"));
+  std::string launcher = dir / "launcher";
+  writeFile(launcher, readFile(LAUNCHER_UNIX), 0755);
+  writeFile(dir / "directives", "vmparam -Da=1\n");
+  struct outputCase {
+    std::string output;  // also named as an input, perhaps otherwise
+    std::vector<std::string> args;
+    std::string input;  // as the message names it
+  };
+  const outputCase cases[] = {
+      {jar, {jar}, jar},
+      {dir.path() + "/./lib.jar", {jar, library}, library},
+      {launcher, {"--launcher", launcher, jar}, launcher},
+      {dir / "directives", {"--directives", dir / "directives", jar},
+       dir / "directives"},
+  };
+  for (const outputCase& c : cases) {
+    SCOPED_TRACE(c.output);
+    std::string before = readFile(c.output);
+    std::vector<std::string> args{"-o", c.output};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    runResult result = pack(args);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("launcher-pack: the output '" + c.output +
+                  "' is also an input ('" + c.input + "')\n",
+              result.err);
+    EXPECT_EQ(before, readFile(c.output));
+  }
+}
+
+// An application (mergeapp) and its library (mergelib), two jars built from
+// the mergeApp fixture: both provide the Greeter service and hold
+// shared.txt; the library is multi-release and carries signature files.
+class launcherPackMerge : public launcherPack {
+ protected:
+  void SetUp() override {
+    std::string classes = makeDirectory("classes");
+    runJar({"--extract", "--file", FIXTURE_DIR "/mergeApp.jar"}, classes);
+    std::string app = makeDirectory("app"), lib = makeDirectory("lib");
+    makeDirectory("app/META-INF");
+    makeDirectory("app/META-INF/services");
+    makeDirectory("lib/META-INF");
+    makeDirectory("lib/META-INF/services");
+    rename((classes + "/mergeapp").c_str(), (app + "/mergeapp").c_str());
+    rename((classes + "/mergelib").c_str(), (lib + "/mergelib").c_str());
+    writeFile(app + "/META-INF/services/mergelib.Greeter",
+              "mergeapp.AppGreeter\n");
+    writeFile(app + "/shared.txt", "application\n");
+    writeFile(lib + "/META-INF/services/mergelib.Greeter",
+              "# providers of the library\r\n"
+              "mergelib.LibraryGreeter # its own\r\n"
+              "  mergeapp.AppGreeter\r\n");
+    writeFile(lib + "/shared.txt", "library\n");
+    writeFile(lib + "/META-INF/LIB.SF", "Signature-Version: 1.0\n");
+    writeFile(lib + "/META-INF/LIB.RSA", "not really a signature block");
+    writeFile(dir / "lib.mf", "Multi-Release: true\n");
+    runJar({"--create", "--file", appJar, "--main-class", "mergeapp.MergeApp",
+            "-C", app, "."},
+           "");
+    runJar({"--create", "--file", libJar, "--manifest", dir / "lib.mf", "-C",
+            lib, "."},
+           "");
+  }
+
+  const std::string appJar = dir / "app.jar";
+  const std::string libJar = dir / "lib.jar";
+};
+
+TEST_F(launcherPackMerge, applicationAndLibraryRunFromOneFile) {
+  runResult packed = pack({"-o", dir / "merged", appJar, libJar});
+  ASSERT_EQ(0, packed.status) << packed.err;
+  EXPECT_EQ(
+      "launcher-pack: left out the signature of 'lib.jar' (2 files): "
+      "merging invalidates it\n",
+      packed.err);
+
+  runResult run = runProgram({dir / "merged"});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(
+      "MergeApp: library class found; greeters [application, library]; "
+      "shared.txt of the application\n",
+      run.out);
+
+  zipListing merged = listArchive(dir / "merged");
+  ASSERT_EQ("", merged.error);
+  EXPECT_EQ("mergeapp.AppGreeter\nmergelib.LibraryGreeter\n",
+            merged.content("META-INF/services/mergelib.Greeter"));
+  EXPECT_EQ("application\n", merged.content("shared.txt"));
+  EXPECT_EQ("<absent>", merged.content("META-INF/LIB.SF"));
+  EXPECT_EQ("<absent>", merged.content("META-INF/LIB.RSA"));
+  std::string manifest = merged.content("META-INF/MANIFEST.MF");
+  EXPECT_NE(std::string::npos,
+            manifest.find("Main-Class: mergeapp.MergeApp\r\n"))
+      << manifest;
+  EXPECT_NE(std::string::npos, manifest.find("Multi-Release: true\r\n"))
+      << manifest;
+  // Every name once, directories included; the application's entries
+  // first, in its own order.
+  std::set<std::string> names(merged.names.begin(), merged.names.end());
+  EXPECT_EQ(names.size(), merged.names.size());
+  EXPECT_EQ(listArchive(appJar).names,
+            std::vector<std::string>(
+                merged.names.begin(),
+                merged.names.begin() + listArchive(appJar).names.size()));
+  EXPECT_NE(0u, names.count("mergelib/Library.class"));
+  expectUnzipFindsNoFault(dir / "merged");
+
+  runResult shown = pack({"--show", dir / "merged"});
+  EXPECT_EQ("mainclass mergeapp.MergeApp\n# " +
+                std::to_string(merged.names.size()) +
+                " entries in the archive\n",
+            shown.out);
+}
+
+TEST_F(launcherPackMerge, sameInputsGiveTheSameBytes) {
+  ASSERT_EQ(0, pack({"-o", dir / "first", appJar, libJar}).status);
+  // Past the two-second steps of ZIP times, so that a time of packing
+  // written anywhere would show.
+  sleep(2);
+  ASSERT_EQ(0, pack({"-o", dir / "second", appJar, libJar}).status);
+  EXPECT_TRUE(readFile(dir / "first") == readFile(dir / "second"));
+}
+
+TEST_F(launcherPackMerge, packedProgramRepacksAsItsArchive) {
+  // A packed program given as the application is read like the jar it
+  // holds: its launcher image is replaced, not carried along.
+  ASSERT_EQ(0, pack({"-o", dir / "merged", appJar, libJar}).status);
+  runResult repacked = pack({"-o", dir / "again", "--vmparam", "-Da=1",
+                             dir / "merged"});
+  ASSERT_EQ(0, repacked.status) << repacked.err;
+  EXPECT_EQ(readFile(dir / "merged").size() + std::string("vmparam -Da=1\n").size(),
+            readFile(dir / "again").size());
+  EXPECT_EQ(listArchive(dir / "merged").contents,
+            listArchive(dir / "again").contents);
+  EXPECT_EQ(0, runProgram({dir / "again"}).status);
+}
+
+// The launcher copies a test runs: launcher-unix, and launcher-mac with the
+// Java VM's own allocations left out of the sanitizer build's leak check
+// (its inflaters' zlib buffers among them: the VM exits without freeing).
+struct launcherCase {
+  const char* name;
+  const char* program;
+};
+const launcherCase kLaunchers[] = {{"launcher-unix", LAUNCHER_UNIX},
+                                   {"launcher-mac", LAUNCHER_MAC}};
+
+runOptions launcherOptions(const scratchDirectory& dir) {
+  runOptions options;
+  if (LAUNCHER_SANITIZED) {
+    writeFile(dir / "lsan.supp", "leak:libjvm.so\nleak:libz.so\n");
+    options.environment.push_back("LSAN_OPTIONS=suppressions=" +
+                                  (dir / "lsan.supp") + ":print_suppressions=0");
+  }
+  return options;
+}
+
+TEST_F(launcherPack, jarOfSeventyThousandEntriesRunsFromOneFile) {
+  // More entries than the 16-bit count holds: the jar has ZIP64 end
+  // records, which Java finds only at offsets counted from the file's start.
+  const int count = 70000;
+  std::string jar = dir / "many.jar";
+  runResult generated =
+      runProgram({JAVA_PROGRAM, "-cp", FIXTURE_DIR "/manyEntriesApp.jar",
+                  "many.ManyEntries", "--generate", jar, std::to_string(count)});
+  ASSERT_EQ(0, generated.status) << generated.err;
+  const std::string expected =
+      "ManyEntries ran, /data/69999.txt: entry 69999\n";
+
+  for (const launcherCase& launcher : kLaunchers) {
+    SCOPED_TRACE(launcher.name);
+    std::string out = dir / launcher.name;
+    runResult packed = pack({"-o", out, "--launcher", launcher.program, jar});
+    ASSERT_EQ(0, packed.status) << packed.err;
+    runResult run =
+        runProgram({out, std::to_string(count)}, launcherOptions(dir));
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(expected, run.out);
+    runResult plain = runProgram(
+        {JAVA_PROGRAM, "-cp", out, "many.ManyEntries", std::to_string(count)});
+    EXPECT_EQ(expected, plain.out) << plain.err;
+    expectUnzipFindsNoFault(out);
+  }
+  zipListing listing = listArchive(dir / "launcher-unix");
+  EXPECT_EQ("", listing.error);
+  EXPECT_EQ((size_t)count + 2, listing.names.size());  // manifest, class
+  EXPECT_EQ("mainclass many.ManyEntries\n# 70002 entries in the archive\n",
+            pack({"--show", dir / "launcher-unix"}).out);
 }
 
 TEST(launcherPackCommandLine, answersHelpVersionAndMistakes) {

@@ -1,0 +1,213 @@
+#include "pack/jarMerge.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "pack/manifest.h"
+#include "pack/zipFormat.h"
+
+namespace {
+
+// Provider files and manifests larger than this are taken for damage.
+const uint64_t kLargestText = 64 << 20;
+const char kMetaInf[] = "META-INF/";
+const size_t kMetaInfLength = sizeof kMetaInf - 1;
+
+bool startsWithIgnoringCase(const std::string& s, const char* prefix) {
+  return strncasecmp(s.c_str(), prefix, strlen(prefix)) == 0;
+}
+
+bool endsWithIgnoringCase(const std::string& s, const char* suffix) {
+  size_t length = strlen(suffix);
+  return s.size() >= length &&
+         strcasecmp(s.c_str() + s.size() - length, suffix) == 0;
+}
+
+// The file name of a path, for notes.
+std::string baseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string trimBlanks(const std::string& s) {
+  size_t first = s.find_first_not_of(" \t\r\f\v");
+  if (first == std::string::npos) return "";
+  return s.substr(first, s.find_last_not_of(" \t\r\f\v") - first + 1);
+}
+
+// "1 file", "2 files".
+std::string countFiles(size_t count) {
+  return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
+// The model of a manifest made where the first jar has none.
+zipEntry createManifestModel() {
+  using namespace zipFormat;
+  zipEntry entry;
+  entry.name = "META-INF/MANIFEST.MF";
+  entry.method = kMethodDeflated;
+  std::string& header = entry.header;
+  put4(&header, kCentralSignature);
+  put2(&header, 20);    // made by
+  put2(&header, 20);    // needed
+  put2(&header, 0);     // flags
+  put2(&header, kMethodDeflated);
+  put2(&header, 0);     // time: midnight
+  put2(&header, 0x21);  // date: 1980-01-01, the format's first day
+  header.append(46 - header.size(), '\0');
+  return entry;
+}
+
+}  // namespace
+
+jarEntryKind classifyJarEntry(const std::string& name) {
+  if (name == "module-info.class") return jarEntryKind::moduleInfo;
+  if (!startsWithIgnoringCase(name, kMetaInf)) return jarEntryKind::plain;
+  std::string rest = name.substr(kMetaInfLength);
+  if (strcasecmp(rest.c_str(), "MANIFEST.MF") == 0)
+    return jarEntryKind::manifest;
+  if (strcasecmp(rest.c_str(), "INDEX.LIST") == 0) return jarEntryKind::index;
+  if (rest.find('/') == std::string::npos) {
+    for (const char* suffix : {".SF", ".RSA", ".DSA", ".EC"})
+      if (endsWithIgnoringCase(rest, suffix) && rest.size() > strlen(suffix))
+        return jarEntryKind::signature;
+    return jarEntryKind::plain;
+  }
+  // Service files and versioned classes are looked up by exact name.
+  if (name.compare(0, 18, "META-INF/services/") == 0 && name.size() > 18 &&
+      name.find('/', 18) == std::string::npos)
+    return jarEntryKind::service;
+  if (name.compare(0, 18, "META-INF/versions/") == 0) {
+    size_t slash = name.find('/', 18);
+    if (slash != std::string::npos && slash > 18 &&
+        name.compare(slash, std::string::npos, "/module-info.class") == 0)
+      return jarEntryKind::moduleInfo;
+  }
+  return jarEntryKind::plain;
+}
+
+std::string joinServiceFiles(const std::vector<std::string>& files) {
+  std::string joined;
+  std::unordered_set<std::string> seen;
+  for (const std::string& file : files) {
+    size_t at = 0;
+    while (at < file.size()) {
+      size_t end = file.find_first_of("\r\n", at);
+      if (end == std::string::npos) end = file.size();
+      std::string line = file.substr(at, end - at);
+      at = end + 1;
+      size_t hash = line.find('#');
+      if (hash != std::string::npos) line.resize(hash);
+      line = trimBlanks(line);
+      if (!line.empty() && seen.insert(line).second) joined += line + "\n";
+    }
+  }
+  return joined;
+}
+
+mergePlan planMerge(const std::vector<const zipReader*>& jars) {
+  mergePlan plan;
+  bool merging = jars.size() > 1;
+  std::unordered_map<std::string, size_t> placed;  // name -> step
+  std::unordered_map<size_t, std::vector<std::string>> services;
+  std::vector<size_t> firstSignatures;  // steps of the first jar's
+  size_t manifestStep = SIZE_MAX;
+  bool libraryMultiRelease = false;
+
+  for (size_t j = 0; j < jars.size(); j++) {
+    const zipReader& jar = *jars[j];
+    int signatureFiles = 0;
+    for (const zipEntry& entry : jar.entries()) {
+      jarEntryKind kind = classifyJarEntry(entry.name);
+      if (kind == jarEntryKind::index && merging) continue;
+      if (j > 0) {
+        if (kind == jarEntryKind::signature) {
+          signatureFiles++;
+          continue;
+        }
+        if (kind == jarEntryKind::moduleInfo) continue;
+        if (kind == jarEntryKind::manifest) {
+          libraryMultiRelease |= isMultiRelease(jar.read(entry, kLargestText));
+          continue;
+        }
+      }
+      auto taken = placed.find(entry.name);
+      if (taken != placed.end()) {
+        if (kind == jarEntryKind::service)
+          services[taken->second].push_back(jar.read(entry, kLargestText));
+        continue;
+      }
+      size_t step = plan.steps.size();
+      placed.emplace(entry.name, step);
+      mergeStep added;
+      added.jar = j;
+      added.entry = &entry;
+      plan.steps.push_back(std::move(added));
+      if (kind == jarEntryKind::service)
+        services[step].push_back(jar.read(entry, kLargestText));
+      if (kind == jarEntryKind::manifest) manifestStep = step;
+      if (kind == jarEntryKind::signature) firstSignatures.push_back(step);
+    }
+    if (signatureFiles > 0)
+      plan.notes.push_back("left out the signature of '" +
+                           baseName(jar.path()) + "' (" +
+                           countFiles((size_t)signatureFiles) +
+                           "): merging invalidates it");
+  }
+
+  bool firstChanged = false;
+  for (auto& [step, files] : services) {
+    if (files.size() < 2) continue;
+    plan.steps[step].generated = true;
+    plan.steps[step].content = joinServiceFiles(files);
+    firstChanged |= plan.steps[step].jar == 0;
+  }
+  if (libraryMultiRelease) {
+    if (manifestStep == SIZE_MAX) {
+      mergeStep made;
+      made.generated = true;
+      made.made = createManifestModel();
+      made.content = createMultiReleaseManifest("Manifest-Version: 1.0\r\n\r\n");
+      plan.steps.insert(plan.steps.begin(), std::move(made));
+      for (size_t& step : firstSignatures) step++;
+    } else {
+      mergeStep& manifest = plan.steps[manifestStep];
+      std::string text = jars[0]->read(*manifest.entry, kLargestText);
+      if (!isMultiRelease(text)) {
+        manifest.generated = true;
+        manifest.content = createMultiReleaseManifest(text);
+        firstChanged = true;
+      }
+    }
+  }
+  if (firstChanged && !firstSignatures.empty()) {
+    for (auto step = firstSignatures.rbegin(); step != firstSignatures.rend();
+         ++step)
+      plan.steps.erase(plan.steps.begin() + (ptrdiff_t)*step);
+    plan.notes.insert(plan.notes.begin(),
+                      "left out the signature of '" + baseName(jars[0]->path()) +
+                          "' (" + countFiles(firstSignatures.size()) +
+                          "): merging changed its signed entries");
+  }
+  return plan;
+}
+
+void writeMerge(const mergePlan& plan,
+                const std::vector<const zipReader*>& jars, zipWriter* archive) {
+  for (const mergeStep& step : plan.steps) {
+    if (step.generated) {
+      archive->addEntry(step.model(), step.content);
+      continue;
+    }
+    const zipReader& jar = *jars[step.jar];
+    zipSpan span = jar.locate(*step.entry);
+    jar.verify(*step.entry);
+    archive->copyEntry(*step.entry, jar.file().data() + span.offset,
+                       span.length);
+  }
+}

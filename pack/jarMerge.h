@@ -1,0 +1,70 @@
+// How the jars of one application become one archive: which entries go in,
+// in which order, and which are made anew from several.
+//
+// Entries come in the order of the jars, each jar's in its own order; an
+// entry name already taken by an earlier jar adds nothing, except for
+// service provider files (META-INF/services/NAME), whose provider lines are
+// joined. The manifest is the first jar's. Libraries' signature files,
+// manifests and module descriptors are left out. An index
+// (META-INF/INDEX.LIST), which would list only one jar's packages, is left
+// out once libraries are merged. If a library is multi-release, the
+// manifest is made to say so. If merging changes an entry of the first jar
+// (a joined provider file, the manifest), its signature is left out too.
+#ifndef LAUNCHER_PACK_JARMERGE_H
+#define LAUNCHER_PACK_JARMERGE_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "pack/zipReader.h"
+#include "pack/zipWriter.h"
+
+// What an entry name means to merging.
+enum class jarEntryKind {
+  plain,
+  manifest,    // META-INF/MANIFEST.MF, any letter case
+  signature,   // META-INF/*.SF, *.RSA, *.DSA, *.EC, any letter case
+  service,     // META-INF/services/NAME
+  moduleInfo,  // module-info.class, META-INF/versions/N/module-info.class
+  index,       // META-INF/INDEX.LIST, any letter case
+};
+jarEntryKind classifyJarEntry(const std::string& name);
+
+// The provider files `files` joined: each provider named once, in the
+// order of first appearance, one per line ended by a line feed. Comments
+// ("#" to the end of a line), blanks and empty lines are dropped.
+std::string joinServiceFiles(const std::vector<std::string>& files);
+
+// One entry of the merged archive.
+struct mergeStep {
+  size_t jar = 0;  // the jar that `entry` belongs to
+  // The entry copied as it is stored, or the model (name, time,
+  // attributes) of a generated one; borrowed from the jar's reader. Null
+  // for a generated entry that no jar holds: `made` is its model.
+  const zipEntry* entry = nullptr;
+  bool generated = false;
+  std::string content;  // a generated entry's content
+  zipEntry made;
+
+  const zipEntry& model() const { return entry ? *entry : made; }
+};
+
+struct mergePlan {
+  std::vector<mergeStep> steps;
+  // Lines for the user about what was left out, at most one per jar.
+  std::vector<std::string> notes;
+};
+
+// The merged archive of `jars` (borrowed; the first is the application,
+// the others its libraries). Reads the provider files and manifests it
+// needs; throws what zipReader::read throws. The plan borrows from `jars`.
+mergePlan planMerge(const std::vector<const zipReader*>& jars);
+
+// Adds the entries of `plan` to `archive`: generated ones with their
+// content, the others copied as stored once zipReader::locate and verify
+// have accepted them. Throws what those throw.
+void writeMerge(const mergePlan& plan,
+                const std::vector<const zipReader*>& jars, zipWriter* archive);
+
+#endif

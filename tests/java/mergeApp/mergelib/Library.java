@@ -1,0 +1,7 @@
+package mergelib;
+
+public class Library {
+  public static String describe() {
+    return "library class found";
+  }
+}

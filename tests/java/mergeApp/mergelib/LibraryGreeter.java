@@ -1,0 +1,7 @@
+package mergelib;
+
+public class LibraryGreeter implements Greeter {
+  public String name() {
+    return "library";
+  }
+}
