@@ -4,14 +4,16 @@
 
 const char* const packUsage =
     "Usage: launcher-pack -o OUT [--launcher FILE] [--mainclass CLASS]\n"
-    "                     [--vmparam OPTION]... [--directives FILE]\n"
+    "                     [--vmparam OPTION]... [--startup-cache]\n"
+    "                     [--directives FILE]\n"
     "                     JAR [LIBRARY.jar]...\n"
     "       launcher-pack --show FILE\n"
     "\n"
     "Joins a launcher program and an application's Java archive (JAR), with\n"
     "its libraries merged in, into one executable, OUT, whose archive\n"
     "comment carries the launch directives: a \"mainclass\" line, a\n"
-    "\"vmparam\" line for each OPTION, then the lines of the directives FILE.\n"
+    "\"vmparam\" line for each OPTION, \"startupcache\" with --startup-cache,\n"
+    "then the lines of the directives FILE.\n"
     "An entry found in several jars comes from the first; service provider\n"
     "files are joined; libraries' signatures, manifests and module\n"
     "descriptors are left out.\n"
@@ -24,6 +26,8 @@ const char* const packUsage =
     "                         of the directives file, else the Main-Class of\n"
     "                         the JAR's manifest)\n"
     "  --vmparam OPTION       a Java VM option; may be repeated\n"
+    "  --startup-cache        keep a start-up cache, so that the program\n"
+    "                         starts faster from its second launch on\n"
     "  --directives FILE      more directives, one per line; relative paths\n"
     "                         in them resolve against OUT's directory\n"
     "  --show FILE            print the directives that FILE carries and how\n"
@@ -89,6 +93,12 @@ packCommand parsePackCommand(int argc, const char* const* argv) {
     if (name == "--version") {
       command.action = packCommand::version;
       return command;
+    }
+    if (name == "--startup-cache") {
+      if (hasValue) throwMessage("option '--startup-cache' takes no value");
+      request.startupCache = true;
+      packing = true;
+      continue;
     }
 
     static const optionField fields[] = {

@@ -16,7 +16,8 @@ packCommand parse(std::vector<const char*> args) {
 TEST(parsePackCommand, readsEveryOptionInBothForms) {
   packCommand command = parse({"--output=out", "--vmparam", "-Xmx1g",
                                "--vmparam=-Da=b=c", "--mainclass", "app.Main",
-                               "--launcher=L", "--directives", "d", "app.jar"});
+                               "--launcher=L", "--directives", "d",
+                               "--startup-cache", "app.jar"});
   EXPECT_EQ(packCommand::pack, command.action);
   EXPECT_EQ("out", command.request.output);
   EXPECT_EQ((std::vector<std::string>{"-Xmx1g", "-Da=b=c"}),
@@ -24,9 +25,11 @@ TEST(parsePackCommand, readsEveryOptionInBothForms) {
   EXPECT_EQ("app.Main", command.request.mainClass);
   EXPECT_EQ("L", command.request.launcher);
   EXPECT_EQ("d", command.request.directivesFile);
+  EXPECT_TRUE(command.request.startupCache);
   EXPECT_EQ("app.jar", command.request.jar);
 
   command = parse({"app.jar", "-oout"});
+  EXPECT_FALSE(command.request.startupCache);
   EXPECT_EQ("out", command.request.output);
   EXPECT_EQ("", command.request.launcher);
   EXPECT_EQ("", command.request.mainClass);
@@ -70,6 +73,10 @@ TEST(parsePackCommand, refusesWhatItCannotCarryOut) {
       {{"--show", "f", "-o", "out"},
        "--show takes no other options and no JAR"},
       {{"--show", "f", "a.jar"}, "--show takes no other options and no JAR"},
+      {{"-o", "out", "--startup-cache=yes", "a.jar"},
+       "option '--startup-cache' takes no value"},
+      {{"--show", "f", "--startup-cache"},
+       "--show takes no other options and no JAR"},
   };
   for (const errorCase& c : cases) {
     SCOPED_TRACE(c.message);

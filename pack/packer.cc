@@ -72,7 +72,8 @@ void checkJar(const char* jar) {
 }  // namespace
 
 std::string createCommandDirectives(const std::string& mainClass,
-                                    const std::vector<std::string>& vmParams) {
+                                    const std::vector<std::string>& vmParams,
+                                    bool startupCache) {
   std::string text;
   if (!mainClass.empty()) {
     if (hasLineBreak(mainClass))
@@ -85,6 +86,7 @@ std::string createCommandDirectives(const std::string& mainClass,
       throwMessage("the VM option '%s' holds a line break", option.c_str());
     text += "vmparam " + option + "\n";
   }
+  if (startupCache) text += "startupcache\n";
   return text;
 }
 
@@ -152,7 +154,8 @@ std::vector<std::string> packLauncher(const packRequest& request) {
                    request.output.c_str(), input.c_str());
 
   std::string commandText =
-      createCommandDirectives(request.mainClass, request.vmParams);
+      createCommandDirectives(request.mainClass, request.vmParams,
+                              request.startupCache);
   std::string fileText;
   std::string fileOrigin;
   if (!request.directivesFile.empty()) {

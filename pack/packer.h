@@ -23,6 +23,7 @@ struct packRequest {
   std::string mainClass;  // "" when not given
   std::vector<std::string> vmParams;
   std::string directivesFile;  // "" when none
+  bool startupCache = false;   // --startup-cache: a "startupcache" line
   std::string jar;                     // the application
   std::vector<std::string> libraries;  // merged into it, in this order
 };
@@ -37,11 +38,13 @@ struct packRequest {
 // for the user of what merging left out.
 std::vector<std::string> packLauncher(const packRequest& request);
 
-// The directive lines for the main class (none when empty) and the VM
-// options, each ended by a line feed. Throws when a value is empty or holds
-// a line break, which would split it into two directives.
+// The directive lines for the main class (none when empty), the VM
+// options and, when `startupCache` is set, "startupcache", each ended by a
+// line feed. Throws when a value is empty or holds a line break, which would
+// split it into two directives.
 std::string createCommandDirectives(const std::string& mainClass,
-                                    const std::vector<std::string>& vmParams);
+                                    const std::vector<std::string>& vmParams,
+                                    bool startupCache = false);
 
 // The text of a directives file, ended by a line feed when its last line
 // lacks one, and without the byte-order mark that an editor may have put

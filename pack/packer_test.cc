@@ -12,6 +12,8 @@ TEST(createCommandDirectives, writesOneLinePerValue) {
             createCommandDirectives("app.Main", {"-Xmx1g", "-Dname=a b"}));
   EXPECT_EQ("vmparam -Xss2m\n", createCommandDirectives("", {"-Xss2m"}));
   EXPECT_EQ("", createCommandDirectives("", {}));
+  EXPECT_EQ("vmparam -Xss2m\nstartupcache\n",
+            createCommandDirectives("", {"-Xss2m"}, true));
 }
 
 TEST(createCommandDirectives, refusesValuesThatWouldSplitOrVanish) {
