@@ -423,9 +423,9 @@ emit("")
 # Whole launches.
 emit("## Whole launches of a tiny Java program")
 emit("")
-emit("`bench/Main.java` prints one line. %d rounds (after 5 of warm-up); "
+emit("`bench/Main.java` prints one line. %d rounds (after %d of warm-up); "
      "*pair ratio* is a command's time divided by plain java's time in the "
-     "same round." % launch_n)
+     "same round." % (launch_n, launch["warmup"]))
 emit("")
 emit("| launch | median ms | quartiles ms | median pair ratio | pair ratio quartiles | 10th–90th percentile |")
 emit("| --- | --- | --- | --- | --- | --- |")
@@ -445,11 +445,15 @@ unix_minus_packed = statistics.median(
     differences(launch_wall, "app-unix", "java-packed"))
 emit("What the rows say:")
 emit("")
+cds_lines = [re.sub(r"^(\[[^]]*\])+ *", "", line)
+             for line in read_lines("cds-launcher.txt")]
 emit("- On Java 9 and later both launchers put their own file first on the "
      "class path (`-classpath <packed file>`; `-Djava.class.path=` in "
-     "process), where `java -cp app.jar` puts the jar: the runtime starts "
-     "the same way, class-data sharing keeps its archived module graph, and "
-     "no boot class path option is passed.")
+     "process), where `java -cp app.jar` puts the jar, and pass no boot "
+     "class path option: the runtime starts the same way%s." % (
+         ", and class-data sharing keeps its archived module graph "
+         "(`-Xlog:cds` with launcher-unix's command line: %s)" % "; ".join(
+             "\"%s\"" % line for line in cds_lines) if cds_lines else ""))
 emit("- launcher-unix builds the command line and then replaces itself with "
      "`java` (execv in its own process): no second process, no wait. What "
      "it adds is its own start before that, %s ms per launch in the "
@@ -479,10 +483,10 @@ emit("The launcher whose \"javapath\" is `exitNow`, a static program that "
      "is what the launcher itself adds to every launch. The floor is the "
      "same difference for `execFloor`, a static program that does nothing "
      "but execv its arguments: the least any launcher that is a program of "
-     "its own can cost. %d interleaved rounds (after 50 of warm-up); *own "
+     "its own can cost. %d interleaved rounds (after %d of warm-up); *own "
      "cost* is the median of the per-round differences to `exitNow`; "
      "processor time and minor page faults are the kernel's account of the "
-     "process (`wait4`)." % cost_n)
+     "process (`wait4`)." % (cost_n, cost["warmup"]))
 emit("")
 emit("| program | median ms | own cost ms | own cost quartiles ms | processor ms (own) | page faults | peak RSS KiB |")
 emit("| --- | --- | --- | --- | --- | --- | --- |")
@@ -594,6 +598,13 @@ else:
                  "inside the launch, and the launcher moves it into place "
                  "(%s s when the cache of the later launches was made)."
                  % fmt(launch_s, 2))
+        left = cache[version].get("left_behind", {}).get("first", 0)
+        if left:
+            emit("- Before the run after each recording launch, `interleave.py` "
+                 "ended what it had left in the background: %d processes over "
+                 "%d recording launches (warm-up included), the cache "
+                 "creation and the launcher process waiting for it." % (
+                     left, cache[version]["rounds"] + cache[version]["warmup"]))
         log = recording_log(version)
         if log:
             program_s, writing_s, left_out = log
