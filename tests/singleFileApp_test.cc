@@ -170,8 +170,13 @@ std::vector<std::string> settledCache(const std::string& directory) {
 TEST(singleFileApp, startupCacheKeepsTheOutputAndCleansUp) {
   struct {
     const char* name;
+    const char* launcher;
     std::string javaHome;
-  } runtimes[] = {{"Java 17", javaHomeOf(JAVA_PROGRAM)}, {"Java 25", kJava25Home}};
+  } runtimes[] = {
+      {"Java 17", LAUNCHER_UNIX, javaHomeOf(JAVA_PROGRAM)},
+      {"Java 25", LAUNCHER_UNIX, kJava25Home},
+      {"Java 17 in process", LAUNCHER_MAC, javaHomeOf(JAVA_PROGRAM)},
+  };
   for (const auto& runtime : runtimes) {
     SCOPED_TRACE(runtime.name);
     if (!fileExists(runtime.javaHome + "/bin/java")) {
@@ -181,11 +186,18 @@ TEST(singleFileApp, startupCacheKeepsTheOutputAndCleansUp) {
     scratchDirectory dir;
     std::string cache = dir / "cache";
     writeFile(dir / "directives", "startupcache " + cache + "\n");
-    ASSERT_NO_FATAL_FAILURE(packApplication(dir, LAUNCHER_UNIX, dir / "plain"));
-    ASSERT_NO_FATAL_FAILURE(packApplication(dir, LAUNCHER_UNIX, dir / "cached",
+    ASSERT_NO_FATAL_FAILURE(packApplication(dir, runtime.launcher, dir / "plain"));
+    ASSERT_NO_FATAL_FAILURE(packApplication(dir, runtime.launcher, dir / "cached",
                                             {"--directives", dir / "directives"}));
     runOptions options;
     options.environment.push_back("JAVA_HOME=" + runtime.javaHome);
+    if (LAUNCHER_SANITIZED) {
+      // The in-process VM's own allocations are not the launcher's leaks.
+      writeFile(dir / "lsan.supp", "leak:libjvm.so\nleak:libz.so\n");
+      options.environment.push_back("LSAN_OPTIONS=suppressions=" +
+                                    (dir / "lsan.supp") +
+                                    ":print_suppressions=0");
+    }
     auto run = [&](const std::string& app) { return runProgram({app}, options); };
     runResult reference = run(dir / "plain/app");
     ASSERT_EQ(0, reference.status) << reference.err;
@@ -209,7 +221,7 @@ TEST(singleFileApp, startupCacheKeepsTheOutputAndCleansUp) {
 
     // Re-packed: another file, so another cache.
     sleep(1);
-    ASSERT_NO_FATAL_FAILURE(packApplication(dir, LAUNCHER_UNIX, dir / "cached",
+    ASSERT_NO_FATAL_FAILURE(packApplication(dir, runtime.launcher, dir / "cached",
                                             {"--directives", dir / "directives"}));
     expectSame(run(app), "re-packed");
     std::vector<std::string> repacked = settledCache(cache);
@@ -229,7 +241,7 @@ TEST(singleFileApp, startupCacheKeepsTheOutputAndCleansUp) {
 
     // A directory that cannot be made.
     writeFile(dir / "directives", "startupcache " + (dir / "directives") + "/x\n");
-    ASSERT_NO_FATAL_FAILURE(packApplication(dir, LAUNCHER_UNIX, dir / "nowhere",
+    ASSERT_NO_FATAL_FAILURE(packApplication(dir, runtime.launcher, dir / "nowhere",
                                             {"--directives", dir / "directives"}));
     expectSame(run(dir / "nowhere/app"), "unwritable");
   }

@@ -1,5 +1,6 @@
 #include "vm/jniVm.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,8 +16,23 @@
 #include "vm/fileAssociation.h"
 #include "vm/javaCommandLine.h"
 #include "vm/javaRuntimeVersion.h"
+#include "vm/startupCache.h"
 
 javaVm* HACKvm = nullptr;
+startupCache* HACKstartupCache = nullptr;
+
+namespace {
+
+// The path of the library that holds `create`: the runtime that runs in
+// process, "" when it cannot be told.
+std::string runtimeLibraryOf(jniCreateVmFunction create) {
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(create), &info) == 0 || !info.dli_fname)
+    return "";
+  return info.dli_fname;
+}
+
+}  // namespace
 volatile jint jniExitCode = 0;
 
 jniVm::jniVm() : jvm(nullptr), env(nullptr) {}
@@ -28,13 +44,17 @@ void jniVm::run() {
   jniCreateVmFunction create = getJniCreateVmPtr(javaPath);
   if (!create) throw createStringCopy("No Java VM entry point available.");
 
+  int version = getLibraryRuntimeVersion(reinterpret_cast<void*>(create));
+  startupCache cache(*this, runtimeLibraryOf(create).c_str(), version,
+                     startupCache::inProcess);
+  HACKstartupCache = &cache;
+
   std::vector<JavaVMOption> options(vmOptions.size() + 5);
   int count = 0;
   options[count].optionString = const_cast<char*>("exit");
   options[count++].extraInfo = reinterpret_cast<void*>(exitHook);
   HACKvm = this;
 
-  int version = getLibraryRuntimeVersion(reinterpret_cast<void*>(create));
   javaCommandLine line(*this, version, javaCommandLine::forInProcess);
   for (char* option : line.getOptions()) {
     options[count].optionString = option;
@@ -62,6 +82,8 @@ void jniVm::run() {
     setExitCode(1);
   }
   jvm->DestroyJavaVM();
+  cache.afterJava({});
+  HACKstartupCache = nullptr;
 }
 
 void jniVm::callMain(const javaCommandLine& line) {
@@ -128,6 +150,8 @@ void JNICALL exitHook(jint code) {
     for (;;) pause();
   }
   jniExitCode = code;
+  // The runtime has written what it recorded by now.
+  if (HACKstartupCache) HACKstartupCache->afterJava({});
   for (int i = 0; i < HACKtempFileArray.size(); i++)
     deleteTempFile(HACKtempFileArray[i]);
   if (HACKvm) {

@@ -58,6 +58,11 @@ class jniVm : public javaVm {
 
 // The description being run in process; read by exitHook.
 extern javaVm* HACKvm;
+class startupCache;
+// The start-up cache of the launch being run in process, while the VM runs;
+// exitHook puts a recorded archive in place before the process ends.
+extern startupCache* HACKstartupCache;
+
 // The exit code last passed to exitHook.
 extern volatile jint jniExitCode;
 

@@ -157,7 +157,9 @@ std::string keyText(const javaVm& vm, const std::string& javaProgram) {
   ownedString canonical(createAbsolutePath(javaProgram.c_str(), ""));
   text += canonical.get();
   std::string home = canonical.get();
-  for (int levels = 0; levels < 3 && home.rfind('/') != std::string::npos;
+  // The release file lies beside bin/ (a java program) or lib/ (a VM
+  // library in lib/server, or jre/lib/<arch>/server in old runtimes).
+  for (int levels = 0; levels < 5 && home.rfind('/') != std::string::npos;
        levels++) {
     home.erase(home.rfind('/'));
     if (levels >= 1) text += "\n" + readSmallFile(home + "/release");
@@ -213,7 +215,8 @@ std::string startupCache::defaultDirectory(const std::string& executable) {
   return base + "/" + name + "-" + hashText(executable).substr(0, 8);
 }
 
-startupCache::startupCache(javaVm& vm, const char* javaProgram, int version)
+startupCache::startupCache(javaVm& vm, const char* javaProgram, int version,
+                           runner how)
     : javaProgram(javaProgram) {
   const char* configured = vm.getStartupCacheDirectory();
   if (!configured) return;
@@ -221,6 +224,10 @@ startupCache::startupCache(javaVm& vm, const char* javaProgram, int version)
     trace(version ? "none (Java " + std::to_string(version) +
                         " has no cache of this kind)"
                   : "none (the runtime's version is unknown)");
+    return;
+  }
+  if (how == inProcess && version >= 24) {
+    trace("none (in process, Java 24 and later are not supported yet)");
     return;
   }
   if (*configured) {

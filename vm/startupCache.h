@@ -35,14 +35,21 @@ class javaVm;
 
 class startupCache {
  public:
-  // Prepares the cache for a launch of `vm` (borrowed) on the runtime whose java program is `javaProgram`, of major
+  // Prepares the cache for a launch of `vm` (borrowed) on the runtime whose
+  // java program (in process: VM library) is `javaProgram`, of major
   // version `version` (0: unknown): adds the VM options to `vm` and, when
   // recording into a temporary file that the launch must not leave behind,
   // registers it with the launch's temporary files. Does nothing when `vm`
   // asks for no cache. Never throws: a cache that cannot be used (no
   // directory, unwritable) leaves the launch as without one. Writes one
   // "+DEBUG" line saying what it does, or why nothing.
-  startupCache(javaVm& vm, const char* javaProgram, int version);
+  // How the runtime runs: a child `java` program, or in process through the
+  // JNI invocation interface, where Java 24 and later (whose cache is made
+  // by a separate runtime afterwards) get no cache yet.
+  enum runner { childProcess, inProcess };
+
+  startupCache(javaVm& vm, const char* javaProgram, int version,
+               runner how = childProcess);
   ~startupCache();
   startupCache(const startupCache&) = delete;
   startupCache& operator=(const startupCache&) = delete;
