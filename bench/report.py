@@ -45,6 +45,8 @@ CACHE_RUNS = [
     ("jar", "`java -jar clojure.jar`", "java -jar"),
     ("first", "packed, recording launch (no cache yet)", "first launch"),
     ("later", "packed, later launch (cache present)", "later launch"),
+    ("libraries", "packed with the libraries its manifest's `Class-Path` "
+     "names (comparison), later launch", "libraries packed"),
 ]
 
 
@@ -546,10 +548,11 @@ emit("## Start-up cache on a real application")
 emit("")
 emit("Debian's clojure (`/usr/share/java/clojure.jar`, a few thousand "
      "classes, its manifest's `Class-Path` naming two more jars) running "
-     "`-e \"(println (reduce + (range 100)))\"`, packed with launcher-pack "
-     "and the `startupcache` directive (cache directory in the run's data "
-     "directory), against `java -jar` on the same runtime. Per runtime, "
-     "the three commands ran interleaved; before each recording launch its "
+     "`-e \"(println (reduce + (range 100)))\"`, packed with `launcher-pack "
+     "--startup-cache` (the cache where a user's goes, under "
+     "`$XDG_CACHE_HOME`, here a directory of the run's data directory), "
+     "against `java -jar` on the same runtime. Per runtime, "
+     "these commands ran interleaved; before each recording launch its "
      "cache directory was removed, and before every run the background "
      "creation that a Java 24+ recording launch leaves was ended, so that "
      "it never ran beside a timed launch. *Ratio* is a median divided by "
@@ -633,6 +636,19 @@ else:
                      jar_total, jar_shared, later_total, later_shared,
                      ", ".join("%s (%d)" % (source, count)
                                for count, source in later_others[:3])))
+        wall = cache[version]["wall"]
+        if "libraries" in wall:
+            emit("- Packed together with the libraries that clojure's "
+                 "manifest `Class-Path` names (`launcher-pack` merges them "
+                 "into the one file), so that their classes load from the "
+                 "packed file too, a later launch took %s ms: %s× faster "
+                 "than `java -jar`, against %s× for clojure.jar packed "
+                 "alone." % (
+                     fmt(statistics.median(wall["libraries"]), 0),
+                     fmt(statistics.median(wall["jar"]) /
+                         statistics.median(wall["libraries"]), 2),
+                     fmt(statistics.median(wall["jar"]) /
+                         statistics.median(wall["later"]), 2)))
         emit("")
 
 # Microbenchmarks.
