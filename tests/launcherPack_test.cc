@@ -18,19 +18,6 @@ namespace {
 
 const char kMainClass[] = "packapp.PackApp";
 
-std::vector<std::string> listDirectory(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(path.c_str());
-  if (!dir) return names;
-  while (struct dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The offset of the central directory that the end record of `archive`
 // (without a comment) names.
 size_t centralDirectoryOffset(const std::string& archive) {
@@ -268,7 +255,7 @@ TEST_F(launcherPack, refusesBadInputAndLeavesNothingBehind) {
     EXPECT_EQ(1, result.status);
     EXPECT_EQ("launcher-pack: " + c.message + "\n", result.err);
     EXPECT_EQ("", result.out);
-    EXPECT_EQ(std::vector<std::string>{}, listDirectory(outDir));
+    EXPECT_EQ(std::vector<std::string>{}, directoryEntries(outDir));
     rmdir(outDir.c_str());
   }
 }
@@ -293,7 +280,7 @@ TEST_F(launcherPack, failedWriteRemovesItsTemporaryAndKeepsTheOldOutput) {
                                 "': "))
       << failed.err;
   EXPECT_EQ((std::vector<std::string>{"app", "blocked"}),
-            listDirectory(outDir));
+            directoryEntries(outDir));
 
   runResult noDirectory = pack({"-o", dir / "none/app", jar});
   EXPECT_EQ(1, noDirectory.status);

@@ -56,6 +56,16 @@ void packApplication(const scratchDirectory& dir, const std::string& launcher,
   ASSERT_NO_FATAL_FAILURE(run(argv));
 }
 
+// In the sanitizer build: the in-process VM's own allocations (and those of
+// the zlib it uses) are not the launcher's leaks.
+void leaveTheVmOutOfTheLeakCheck(const scratchDirectory& dir,
+                                 runOptions* options) {
+  if (!LAUNCHER_SANITIZED) return;
+  writeFile(dir / "lsan.supp", "leak:libjvm.so\nleak:libz.so\n");
+  options->environment.push_back("LSAN_OPTIONS=suppressions=" +
+                                 (dir / "lsan.supp") + ":print_suppressions=0");
+}
+
 }  // namespace
 
 TEST(singleFileApp, runsLikeAnApplicationOnEveryRuntime) {
@@ -82,13 +92,7 @@ TEST(singleFileApp, runsLikeAnApplicationOnEveryRuntime) {
     runOptions options;
     if (!c.javaHome.empty())
       options.environment.push_back("JAVA_HOME=" + c.javaHome);
-    if (LAUNCHER_SANITIZED) {
-      // The in-process VM's own allocations are not the launcher's leaks.
-      writeFile(dir / "lsan.supp", "leak:libjvm.so\n");
-      options.environment.push_back("LSAN_OPTIONS=suppressions=" +
-                                    (dir / "lsan.supp") +
-                                    ":print_suppressions=0");
-    }
+    leaveTheVmOutOfTheLeakCheck(dir, &options);
     // Run from elsewhere: the manifest's entry resolves against the
     // executable's directory, not the working directory.
     options.directory = dir.path();
@@ -133,12 +137,7 @@ TEST(singleFileApp, javaversionFindsAnInstalledRuntime) {
         packApplication(dir, c.launcher, out, {"--directives", dir / "directives"}));
     runOptions options;
     options.unset.push_back("JAVA_HOME");
-    if (LAUNCHER_SANITIZED) {
-      writeFile(dir / "lsan.supp", "leak:libjvm.so\n");
-      options.environment.push_back("LSAN_OPTIONS=suppressions=" +
-                                    (dir / "lsan.supp") +
-                                    ":print_suppressions=0");
-    }
+    leaveTheVmOutOfTheLeakCheck(dir, &options);
     runResult result = runProgram({out + "/app"}, options);
     EXPECT_EQ(c.status, result.status) << result.out << result.err;
     EXPECT_EQ(0u, result.out.rfind(c.start, 0)) << result.out;
@@ -191,13 +190,7 @@ TEST(singleFileApp, startupCacheKeepsTheOutputAndCleansUp) {
                                             {"--directives", dir / "directives"}));
     runOptions options;
     options.environment.push_back("JAVA_HOME=" + runtime.javaHome);
-    if (LAUNCHER_SANITIZED) {
-      // The in-process VM's own allocations are not the launcher's leaks.
-      writeFile(dir / "lsan.supp", "leak:libjvm.so\nleak:libz.so\n");
-      options.environment.push_back("LSAN_OPTIONS=suppressions=" +
-                                    (dir / "lsan.supp") +
-                                    ":print_suppressions=0");
-    }
+    leaveTheVmOutOfTheLeakCheck(dir, &options);
     auto run = [&](const std::string& app) { return runProgram({app}, options); };
     runResult reference = run(dir / "plain/app");
     ASSERT_EQ(0, reference.status) << reference.err;
