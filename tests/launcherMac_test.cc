@@ -1,6 +1,6 @@
 // End-to-end tests of launcher-mac, the deliverable that runs the Java VM
-// inside its own process. Off the Mac it is linked against the installed
-// JDK's libjvm, so each test packs a copy of it with a fixture archive into a
+// inside its own process. Off the Mac it loads the libjvm of the runtime it
+// finds, so each test packs a copy of it with a fixture archive into a
 // single-file executable and runs that with the real VM.
 //
 // Sanitizer build: these tests run there too. AddressSanitizer and
@@ -8,7 +8,9 @@
 // here: creation, exits from any thread, restart and natives all work).
 // LeakSanitizer, however, reports the many blocks that libjvm allocates and
 // never frees before the process ends, so the launcher is run with a
-// suppression of leaks allocated under libjvm.
+// suppression of leaks allocated under libjvm, and without the scan of
+// thread-local storage, which crashes on that of a libjvm loaded at run time
+// (see leaveTheJavaVmOutOfTheLeakCheck).
 // The launcher's own allocations on its way into and out of the VM are still
 // checked; those made in natives called from Java fall under the suppression.
 #include <gtest/gtest.h>
@@ -35,7 +37,6 @@ class macApp {
     packExecutable(LAUNCHER_MAC,
                    std::string(FIXTURE_DIR) + "/" + fixture + ".jar", comment,
                    exe);
-    if (LAUNCHER_SANITIZED) writeFile(dir / "lsan.supp", "leak:libjvm.so\n");
   }
 
   runResult run(std::vector<std::string> args,
@@ -47,10 +48,7 @@ class macApp {
   runResult runAs(const std::string& argument0, std::vector<std::string> args,
                   runOptions options = runOptions()) const {
     args.insert(args.begin(), argument0);
-    if (LAUNCHER_SANITIZED)
-      options.environment.push_back(
-          "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp") +
-          ":print_suppressions=0");
+    if (LAUNCHER_SANITIZED) leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
     return runProgramAs(exe, args, options);
   }
 

@@ -462,11 +462,7 @@ const launcherCase kLaunchers[] = {{"launcher-unix", LAUNCHER_UNIX},
 
 runOptions launcherOptions(const scratchDirectory& dir) {
   runOptions options;
-  if (LAUNCHER_SANITIZED) {
-    writeFile(dir / "lsan.supp", "leak:libjvm.so\nleak:libz.so\n");
-    options.environment.push_back("LSAN_OPTIONS=suppressions=" +
-                                  (dir / "lsan.supp") + ":print_suppressions=0");
-  }
+  if (LAUNCHER_SANITIZED) leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
   return options;
 }
 

@@ -56,16 +56,6 @@ void packApplication(const scratchDirectory& dir, const std::string& launcher,
   ASSERT_NO_FATAL_FAILURE(run(argv));
 }
 
-// In the sanitizer build: the in-process VM's own allocations (and those of
-// the zlib it uses) are not the launcher's leaks.
-void leaveTheVmOutOfTheLeakCheck(const scratchDirectory& dir,
-                                 runOptions* options) {
-  if (!LAUNCHER_SANITIZED) return;
-  writeFile(dir / "lsan.supp", "leak:libjvm.so\nleak:libz.so\n");
-  options->environment.push_back("LSAN_OPTIONS=suppressions=" +
-                                 (dir / "lsan.supp") + ":print_suppressions=0");
-}
-
 }  // namespace
 
 TEST(singleFileApp, runsLikeAnApplicationOnEveryRuntime) {
@@ -92,7 +82,7 @@ TEST(singleFileApp, runsLikeAnApplicationOnEveryRuntime) {
     runOptions options;
     if (!c.javaHome.empty())
       options.environment.push_back("JAVA_HOME=" + c.javaHome);
-    leaveTheVmOutOfTheLeakCheck(dir, &options);
+    if (LAUNCHER_SANITIZED) leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
     // Run from elsewhere: the manifest's entry resolves against the
     // executable's directory, not the working directory.
     options.directory = dir.path();
@@ -137,7 +127,7 @@ TEST(singleFileApp, javaversionFindsAnInstalledRuntime) {
         packApplication(dir, c.launcher, out, {"--directives", dir / "directives"}));
     runOptions options;
     options.unset.push_back("JAVA_HOME");
-    leaveTheVmOutOfTheLeakCheck(dir, &options);
+    if (LAUNCHER_SANITIZED) leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
     runResult result = runProgram({out + "/app"}, options);
     EXPECT_EQ(c.status, result.status) << result.out << result.err;
     EXPECT_EQ(0u, result.out.rfind(c.start, 0)) << result.out;
@@ -190,7 +180,7 @@ TEST(singleFileApp, startupCacheKeepsTheOutputAndCleansUp) {
                                             {"--directives", dir / "directives"}));
     runOptions options;
     options.environment.push_back("JAVA_HOME=" + runtime.javaHome);
-    leaveTheVmOutOfTheLeakCheck(dir, &options);
+    if (LAUNCHER_SANITIZED) leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
     auto run = [&](const std::string& app) { return runProgram({app}, options); };
     runResult reference = run(dir / "plain/app");
     ASSERT_EQ(0, reference.status) << reference.err;

@@ -78,6 +78,15 @@ std::string readFile(const std::string& path) {
   return content.str();
 }
 
+void leaveTheJavaVmOutOfTheLeakCheck(const std::string& dir,
+                                     runOptions* options) {
+  std::string suppressions = dir + "/lsan.supp";
+  writeFile(suppressions,
+            "leak:libjvm.so\nleak:libz.so\nleak:add_to_global_resize\n");
+  options->environment.push_back("LSAN_OPTIONS=suppressions=" + suppressions +
+                                 ":print_suppressions=0:use_tls=0");
+}
+
 std::vector<std::string> directoryEntries(const std::string& path) {
   std::vector<std::string> names;
   if (DIR* dir = opendir(path.c_str())) {

@@ -96,6 +96,17 @@ runResult runProgramAs(const std::string& program,
                        const std::vector<std::string>& argv,
                        const runOptions& options = runOptions());
 
+// For a run of the in-process launcher in the sanitizer build: leaves the
+// Java VM out of the leak check. The VM and the zlib it uses keep blocks
+// that they never free before the process ends (suppressed through a file
+// written into `dir`), and LeakSanitizer cannot read the dynamic
+// thread-local storage of a VM library loaded at run time (its scan of it
+// crashes), so thread-local storage is not scanned; the dynamic loader's
+// list of libraries loaded for all, which only it references from there,
+// is suppressed too.
+void leaveTheJavaVmOutOfTheLeakCheck(const std::string& dir,
+                                     runOptions* options);
+
 // Writes `out`: the bytes of `launcher`, then the ZIP archive `jar` whose
 // (empty) comment is replaced by `comment`. Mode 0755.
 void packExecutable(const std::string& launcher, const std::string& jar,
