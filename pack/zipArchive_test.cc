@@ -322,6 +322,53 @@ TEST(zipReader, findsTheArchiveWhicheverWayItsOffsetsCount) {
   }
 }
 
+TEST(zipReader, refusesACentralDirectoryItsEntriesDoNotFill) {
+  struct directoryCase {
+    const char* label;
+    std::function<void(testArchive*)> damage;
+    const char* message;
+  };
+  // Each central header here is 46 bytes and a one-letter name.
+  const directoryCase cases[] = {
+      // The first entry's comment takes 10 bytes of the second's header; the
+      // 37 left are too few for a header, and 'b' would be lost unseen.
+      {"a comment runs into the next header",
+       [](testArchive* a) { a->bytes[a->central[0] + 32] = 10; },
+       "the central directory ends in 37 bytes that are no entry"},
+      {"stray bytes after the last entry",
+       [](testArchive* a) {
+         size_t end = a->bytes.size() - 22;
+         a->bytes.insert(end, "PK\x01\x02");
+         a->bytes[end + 4 + 12] += 4;  // the directory's length
+       },
+       "the central directory ends in 4 bytes that are no entry"},
+  };
+  for (const directoryCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    scratchDirectory dir;
+    testArchive built =
+        buildArchive({{"a", "first", false}, {"b", "second", false}});
+    c.damage(&built);
+    writeFile(dir / "f", built.bytes);
+    EXPECT_EQ("'" + dir / "f" + "' is not a readable ZIP archive: " +
+                  c.message,
+              thrownMessage([&] { zipReader reader(dir / "f"); }));
+  }
+}
+
+TEST(zipReader, readsEveryEntryWhenTheEndRecordCountsTooFew) {
+  // As Java does: the count wraps past 65,535 entries in some writers.
+  scratchDirectory dir;
+  testArchive built =
+      buildArchive({{"a", "first", false}, {"b", "second", false}});
+  size_t end = built.bytes.size() - 22;
+  built.bytes[end + 8] = built.bytes[end + 10] = 1;
+  writeFile(dir / "f", built.bytes);
+  zipReader reader(dir / "f");
+  ASSERT_EQ(2u, reader.entries().size());
+  EXPECT_EQ("second", reader.read(reader.entries()[1], 100));
+}
+
 TEST(zipReader, spansEachFormOfDataDescriptor) {
   struct descriptorCase {
     const char* label;

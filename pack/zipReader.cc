@@ -197,6 +197,13 @@ void zipReader::readDirectory(uint64_t start, uint64_t length) {
     entryList.push_back(std::move(entry));
     at = next;
   }
+  // Bytes left over after the last whole entry mean that some entry's
+  // lengths are wrong (a comment that runs into the next header, say), so
+  // the entries after it cannot be found. Java refuses such an archive;
+  // packing what was read would silently drop them.
+  if (at != length)
+    throwDamaged("the central directory ends in " +
+                 std::to_string(length - at) + " bytes that are no entry");
 }
 
 zipSpan zipReader::locate(const zipEntry& entry) const {

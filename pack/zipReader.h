@@ -45,7 +45,10 @@ class zipReader {
  public:
   // Maps the file at `path` and reads its central directory. Throws when
   // the file cannot be read or ends in no archive, or when the end records
-  // or the central directory are damaged.
+  // or the central directory are damaged, bytes after its last entry
+  // included. The entry count of the end record is not checked: Java reads
+  // archives whose count is too small (one of more than 65,535 entries, for
+  // instance), and the archive written from these entries counts anew.
   explicit zipReader(const std::string& path);
 
   const std::string& path() const { return filePath; }
