@@ -5,8 +5,11 @@
 // an independent ZIP library opens and reads every entry of whole, CRCs
 // checked. (Its stricter consistency checks, which the end-to-end tests
 // apply to jars from the jar tool, also compare fields that Java ignores,
-// such as the local header's time, and packing copies those as they are.) The first byte picks the size of the image
-// in front and whether the jar is merged with itself as its own library.
+// such as the local header's time, and packing copies those as they are.
+// Names and comments flagged UTF-8 that hold control characters, which it
+// refuses though Java reads them, lose the flag in the copy it checks.)
+// The first byte picks the size of the image in front and whether the jar
+// is merged with itself as its own library.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "pack/jarMerge.h"
+#include "pack/zipFormat.h"
 #include "pack/zipReader.h"
 #include "pack/zipWriter.h"
 
@@ -45,6 +49,48 @@ class stringSink : public byteSink {
   }
   std::string text;
 };
+
+const char kComment[] = "mainclass fuzz.Main\n";
+
+// True for text that libzip refuses in a name or comment flagged UTF-8: it
+// takes a control character other than tab, CR and LF for a sign of CP437
+// and calls the archive inconsistent, though such text is well-formed UTF-8
+// and Java reads it.
+bool libzipMisreadsAsUtf8(const unsigned char* text, size_t length) {
+  for (size_t i = 0; i < length; i++)
+    if (text[i] < 0x20 && text[i] != '\t' && text[i] != '\r' &&
+        text[i] != '\n')
+      return true;
+  return false;
+}
+
+// Clears the UTF-8 flag in those central headers of `archive` (written with
+// the comment kComment) whose name or comment libzip would misread, so that
+// everything else it holds is still checked. libzip reads no local header's
+// name when opening entries without its consistency checks.
+void hideTextLibzipMisreads(std::string* archive) {
+  using namespace zipFormat;
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(&(*archive)[0]);
+  size_t end = archive->size() - kEndLength - (sizeof kComment - 1);
+  uint64_t length = get4(bytes + end + 12), offset = get4(bytes + end + 16);
+  if (length == kZip64Marker || offset == kZip64Marker) {
+    size_t record = end - kZip64LocatorLength - kZip64EndLength;
+    length = get8(bytes + record + 40);
+    offset = get8(bytes + record + 48);
+  }
+  for (uint64_t at = offset; at + kCentralLength <= offset + length;) {
+    unsigned char* header = bytes + at;
+    size_t name = get2(header + kCentralNameLength);
+    size_t extra = get2(header + kCentralExtraLength);
+    size_t comment = get2(header + kCentralCommentLength);
+    const unsigned char* text = header + kCentralLength;
+    if ((get2(header + kCentralFlags) & kFlagUtf8) &&
+        (libzipMisreadsAsUtf8(text, name) ||
+         libzipMisreadsAsUtf8(text + name + extra, comment)))
+      header[kCentralFlags + 1] &= ~(kFlagUtf8 >> 8);
+    at += kCentralLength + name + extra + comment;
+  }
+}
 
 // Every entry of the archive at `path` reads back; returns how many.
 zip_int64_t readBack(const std::string& path) {
@@ -92,12 +138,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sink.text = image;
     zipWriter archive(&sink, image.size());
     writeMerge(plan, jars, &archive);
-    archive.finish("mainclass fuzz.Main\n");
+    archive.finish(kComment);
     planned = plan.steps.size();
   } catch (char* message) {
     delete[] message;
     return 0;
   }
+  hideTextLibzipMisreads(&sink.text);
   writeWhole(output, sink.text);
   if (readBack(output) != (zip_int64_t)planned) abort();
   return 0;
