@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "util/pathServices.h"
@@ -101,9 +102,14 @@ char* createNoRuntimeMessage() {
                       (std::string("\n") + kDownloadLine).c_str());
 }
 
-javaRuntimeChoice chooseJavaRuntime(const char* javaPath,
-                                    const javaVersionRange& range,
-                                    const std::vector<std::string>& installed) {
+namespace {
+
+// chooseJavaRuntime with the installed runtimes listed by `listInstalled`,
+// called only when the standard places are searched at all: most launches
+// are decided by "javapath", JAVA_HOME or PATH.
+javaRuntimeChoice choose(
+    const char* javaPath, const javaVersionRange& range,
+    const std::function<std::vector<std::string>()>& listInstalled) {
   std::vector<candidate> found;
   if (javaPath) {
     if (!range.isSet()) return {javaPath, getProgramRuntimeVersion(javaPath), "javapath"};
@@ -126,7 +132,7 @@ javaRuntimeChoice chooseJavaRuntime(const char* javaPath,
     return {found[0].program, found[0].version, found[0].rule};
 
   std::vector<candidate> installedFound;
-  for (const std::string& program : installed)
+  for (const std::string& program : listInstalled())
     installedFound.push_back({program,
                               getProgramRuntimeVersion(program.c_str()),
                               "installed runtime, newest first"});
@@ -146,11 +152,19 @@ javaRuntimeChoice chooseJavaRuntime(const char* javaPath,
   throwNoneSatisfies(range, found);
 }
 
+}  // namespace
+
+javaRuntimeChoice chooseJavaRuntime(const char* javaPath,
+                                    const javaVersionRange& range,
+                                    const std::vector<std::string>& installed) {
+  return choose(javaPath, range, [&] { return installed; });
+}
+
 javaRuntimeChoice chooseJavaRuntime(const char* javaPath,
                                     const javaVersionRange& range) {
-  return chooseJavaRuntime(
-      javaPath, range,
-      findInstalledJavaPrograms(installedRuntimeRoot(), getenv("HOME")));
+  return choose(javaPath, range, [] {
+    return findInstalledJavaPrograms(installedRuntimeRoot(), getenv("HOME"));
+  });
 }
 
 void setInstalledRuntimeRoot(const std::string& root) {

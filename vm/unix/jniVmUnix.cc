@@ -107,13 +107,10 @@ char* jniVmUnix::getJavaPath() {
 
 void jniVmUnix::run() {
   if (!mainClass) throw createStringCopy("Main class not defined.");
-  {
-    javaRuntimeChoice choice = chooseJavaRuntime(javaPath, javaVersion);
-    traceRuntimeChoice(choice);
-    setJavaPath(createStringCopy(choice.program.c_str()));
-  }
-
-  int runtimeVersion = getProgramRuntimeVersion(javaPath);
+  javaRuntimeChoice choice = chooseJavaRuntime(javaPath, javaVersion);
+  traceRuntimeChoice(choice);
+  setJavaPath(createStringCopy(choice.program.c_str()));
+  int runtimeVersion = choice.version;
   startupCache cache(*this, javaPath, runtimeVersion);
   javaCommandLine line(*this, runtimeVersion, javaCommandLine::forChildProcess);
   std::vector<char*> argv;
