@@ -110,44 +110,50 @@ namespace {
 javaRuntimeChoice choose(
     const char* javaPath, const javaVersionRange& range,
     const std::function<std::vector<std::string>()>& listInstalled) {
+  // Candidates are tried in order and the first that the range admits wins
+  // at once: without a range that is the first one found, as it always was,
+  // and a launch that JAVA_HOME decides looks no further.
   std::vector<candidate> found;
+  auto wins = [&](const candidate& c) {
+    bool unknownJavaPath = c.version == 0 && strcmp(c.rule, "javapath") == 0;
+    if (!range.isSet() || range.admits(c.version) || unknownJavaPath)
+      return true;
+    found.push_back(c);
+    return false;
+  };
+  auto chosen = [](const candidate& c) {
+    return javaRuntimeChoice{c.program, c.version, c.rule};
+  };
   if (javaPath) {
-    if (!range.isSet()) return {javaPath, getProgramRuntimeVersion(javaPath), "javapath"};
-    found.push_back({javaPath, getProgramRuntimeVersion(javaPath), "javapath"});
+    candidate c{javaPath, getProgramRuntimeVersion(javaPath), "javapath"};
+    if (wins(c)) return chosen(c);
   }
   if (const char* home = getenv("JAVA_HOME")) {
     std::string program = std::string(home) + "/bin/java";
-    if (testFile(program.c_str()))
-      found.push_back({program, getProgramRuntimeVersion(program.c_str()),
-                       "JAVA_HOME"});
+    if (testFile(program.c_str())) {
+      candidate c{program, getProgramRuntimeVersion(program.c_str()),
+                  "JAVA_HOME"};
+      if (wins(c)) return chosen(c);
+    }
   }
   if (char* onPath = createExePath("java")) {
     ownedString owned(onPath);
-    found.push_back({onPath, getProgramRuntimeVersion(onPath), "PATH"});
+    candidate c{onPath, getProgramRuntimeVersion(onPath), "PATH"};
+    if (wins(c)) return chosen(c);
   }
-  // Without a requirement the first found wins, as it always did; the
-  // installed runtimes only stand in for a machine whose JAVA_HOME and PATH
-  // lead to none.
-  if (!range.isSet() && !found.empty())
-    return {found[0].program, found[0].version, found[0].rule};
-
-  std::vector<candidate> installedFound;
+  // The installed runtimes stand in for a machine whose JAVA_HOME and PATH
+  // lead to none, or to none that the range admits.
+  std::vector<candidate> installed;
   for (const std::string& program : listInstalled())
-    installedFound.push_back({program,
-                              getProgramRuntimeVersion(program.c_str()),
-                              "installed runtime, newest first"});
-  std::stable_sort(installedFound.begin(), installedFound.end(),
+    installed.push_back({program, getProgramRuntimeVersion(program.c_str()),
+                         "installed runtime, newest first"});
+  std::stable_sort(installed.begin(), installed.end(),
                    [](const candidate& a, const candidate& b) {
                      if (a.version != b.version) return a.version > b.version;
                      return a.program < b.program;
                    });
-  found.insert(found.end(), installedFound.begin(), installedFound.end());
-
-  for (const candidate& c : found) {
-    bool unknownJavaPath = c.version == 0 && strcmp(c.rule, "javapath") == 0;
-    if (!range.isSet() || range.admits(c.version) || unknownJavaPath)
-      return {c.program, c.version, c.rule};
-  }
+  for (const candidate& c : installed)
+    if (wins(c)) return chosen(c);
   if (!range.isSet()) throw createNoRuntimeMessage();
   throwNoneSatisfies(range, found);
 }

@@ -10,13 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "util/pathServices.h"
 #include "util/processGlobals.h"
-#include "util/stringBuffer.h"
 #include "util/strings.h"
 #include "vm/javaCommandLine.h"
 #include "vm/javaRuntimeSearch.h"
-#include "vm/javaRuntimeVersion.h"
 #include "vm/startupCache.h"
 #include "vm/unix/argumentFile.h"
 
