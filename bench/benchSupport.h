@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "vm/idleVm.h"
+#include "launch/idleVm.h"
 
 // The benchmarks' own directory under $TMPDIR (or /tmp), made on first use.
 const std::string& scratchDirectory();

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench/benchSupport.h"
-#include "driver/zipComment.h"
+#include "archive/zipComment.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "util/stringArray.h"
 #include "util/stringBuffer.h"
 #include "util/strings.h"
-#include "vm/javaVm.h"
+#include "launch/javaVm.h"
 
 namespace {
 
@@ -140,7 +140,9 @@ void configFile::parseLine(char* line) {
   } else if (strcmp(keyword, "copyenv") == 0) {
     copyEnvironment(argument);
   } else if (strcmp(keyword, "exportenv") == 0) {
-    exportEnvironment();
+    // The dump is written only once Java is sure to start
+    // (writeEnvironmentDump).
+    vm->requestEnvironmentDump();
   } else if (strcmp(keyword, "addparam") == 0) {
     vm->addParam(createStringCopy(argument));
   } else if (strcmp(keyword, "clearparams") == 0) {
@@ -191,25 +193,4 @@ void configFile::copyEnvironment(const char* variable) {
   option.append("=");
   option.append(value.get());
   vm->addVmOption(option.createString());
-}
-
-void configFile::exportEnvironment() {
-  stringArray names;
-  addEnvironmentNames(&names);
-  stringBuffer dump;
-  for (int i = 0; i < names.size(); i++) {
-    ownedString value(createEnvironmentValue(names[i]));
-    if (!value) continue;
-    dump.appendUnicode(names[i]);
-    dump.append("=");
-    dump.appendUnicode(value.get());
-    dump.append(getLineTerminator());
-  }
-  ownedString content(dump.createString());
-  ownedString path(writeTempFile(content.get()));
-  // Registered before anything else can fail, so the file never outlives
-  // the launch.
-  vm->addTempFile(path.get());
-  HACKtempFileArray.append(createStringCopy(path.get()));
-  vm->addVmOption(createString("-Dtavimor.exportenv=", path.get()));
 }

@@ -36,9 +36,6 @@ class configFile {
   void includeDir(const char* argument);
   void addJars(const char* argument, int boot);
   void copyEnvironment(const char* variable);
-  // Writes the environment to a new dump file, passes its path to Java as
-  // "-Dtavimor.exportenv=" and registers it for deletion.
-  void exportEnvironment();
 
  private:
   javaVm* vm;       // borrowed; outlives this object
@@ -48,8 +45,8 @@ class configFile {
 };
 
 // Carries out a directive that the common table does not know. Returns 0
-// when it did, any other value when it does not know it either. One per
-// deliverable; both currently know none and return -1.
+// when it did, any other value when it does not know it either. Both
+// deliverables currently know none and return -1 (specialDirective.cc).
 int specialDirective(javaVm* vm, configFile* source, const char* keyword,
                      const char* argument);
 

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/testSupport.h"
+#include "tests/support/testSupport.h"
 #include "util/processGlobals.h"
 #include "util/strings.h"
-#include "vm/idleVm.h"
+#include "config/environmentDump.h"
+#include "launch/idleVm.h"
+#include "launch/launchContext.h"
 
 extern char** environ;
 
@@ -500,20 +502,23 @@ TEST_F(configReader, copyenvPassesTheValueUnescaped) {
 
 class exportedEnvironment : public configReader {
  protected:
-  // Parses `text` with exactly the variables `variables` (name, value) set
-  // and returns the dump files that it named, checking how each was
-  // registered.
+  // Parses `text` with exactly the variables `variables` (name, value) set,
+  // then writes the dump as a launch does once Java is sure to start, and
+  // returns the dump files that the options name, checking that parsing
+  // alone wrote none and that each is registered with the launch.
   std::vector<std::string> exportWith(
       const std::vector<std::pair<std::string, std::string>>& variables,
       const std::string& text) {
-    int before = HACKtempFileArray.size();
     {
       savedEnvironment restore;
       clearenv();
       for (const auto& variable : variables)
         setenv(variable.first.c_str(), variable.second.c_str(), 1);
+      std::set<std::string> before = environmentDumps();
       try {
         parseText(&vm, scratch / "app", text);
+        EXPECT_EQ(before, environmentDumps());
+        writeEnvironmentDump(vm, launch);
       } catch (char* message) {
         ADD_FAILURE() << message;
         delete[] message;
@@ -524,18 +529,12 @@ class exportedEnvironment : public configReader {
     for (const std::string& entry : contents(vm.getVmOptions()))
       if (entry.rfind(option, 0) == 0)
         dumps.push_back(entry.substr(option.size()));
-    EXPECT_EQ(dumps, contents(vm.getTempFiles()));
-    std::vector<std::string> registered;
-    for (int i = before; i < HACKtempFileArray.size(); i++)
-      registered.push_back(HACKtempFileArray[i]);
-    EXPECT_EQ(dumps, registered);
-    created.insert(created.end(), dumps.begin(), dumps.end());
+    EXPECT_EQ(dumps, contents(launch.getTempFiles()));
     return dumps;
   }
-  ~exportedEnvironment() override {
-    for (const std::string& path : created) unlink(path.c_str());
-  }
-  std::vector<std::string> created;
+  char* noArguments[1] = {nullptr};
+  // Deletes the dumps when the test ends.
+  launchContext launch{"/nonexistent/app", 0, noArguments};
 };
 
 TEST_F(exportedEnvironment, writesEscapedRecordsInEnvironmentOrder) {
@@ -569,17 +568,23 @@ TEST_F(exportedEnvironment, emptyEnvironmentGivesAnEmptyFile) {
   EXPECT_EQ("", readFile(dumps[0]));
 }
 
-TEST_F(exportedEnvironment, everyDirectiveWritesAFreshFile) {
-  std::vector<std::string> dumps =
-      exportWith({{"ONLY", "v"}},
-                 "exportenv\nvmparam -Xmiddle\nexportenv with ignored words");
-  ASSERT_EQ(2u, dumps.size());
-  EXPECT_NE(dumps[0], dumps[1]);
-  for (const std::string& dump : dumps) EXPECT_EQ("ONLY=v\n", readFile(dump));
-  EXPECT_EQ(
-      contents(vm.getVmOptions()),
-      (std::vector<std::string>{"-Dtavimor.exportenv=" + dumps[0], "-Xmiddle",
-                                "-Dtavimor.exportenv=" + dumps[1]}));
+// Java reads one value per property, so repeated directives give one dump,
+// its option standing where the first directive stood.
+TEST_F(exportedEnvironment, oneDumpWhereTheFirstDirectiveStood) {
+  std::vector<std::string> dumps = exportWith(
+      {{"ONLY", "v"}},
+      "vmparam -Xfirst\nexportenv\nvmparam -Xmiddle\nexportenv with ignored "
+      "words\nvmparam -Xlast");
+  ASSERT_EQ(1u, dumps.size());
+  EXPECT_EQ("ONLY=v\n", readFile(dumps[0]));
+  EXPECT_EQ(contents(vm.getVmOptions()),
+            (std::vector<std::string>{"-Xfirst",
+                                      "-Dtavimor.exportenv=" + dumps[0],
+                                      "-Xmiddle", "-Xlast"}));
+}
+
+TEST_F(exportedEnvironment, noDumpWithoutTheDirective) {
+  EXPECT_TRUE(exportWith({{"ONLY", "v"}}, "vmparam -Xa").empty());
 }
 
 }  // namespace

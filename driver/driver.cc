@@ -1,67 +1,56 @@
 #include "driver/driver.h"
 
-#include <arpa/inet.h>
-#include <errno.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "archive/zipComment.h"
 #include "config/configFile.h"
-#include "driver/listenerOwner.h"
-#include "driver/restart.h"
-#include "driver/zipComment.h"
+#include "config/environmentDump.h"
+#include "forwarding/forwardClient.h"
+#include "launch/javaVm.h"
+#include "launch/launchContext.h"
 #include "util/canonicalPath.h"
-#include "util/fileHandles.h"
 #include "util/pathServices.h"
 #include "util/processGlobals.h"
-#include "util/stringArray.h"
 #include "util/strings.h"
-#include "vm/javaVm.h"
 
 namespace {
 
-void socketFailure(const char* message) {
-  if (debug) fputs(message, stderr);
-}
+// What the command line asks of the launch besides the parameters.
+struct launchSwitches {
+  bool shell = false;  // "+SHELL": forward instead of starting Java
+  // The source named by "+CONFIG", read at once; null without one.
+  std::unique_ptr<configFile> configGiven;
+};
 
-// Sends every byte of `text`, retrying after interruptions and short sends.
-bool sendAll(int fd, const char* text) {
-  size_t length = strlen(text);
-  size_t done = 0;
-  while (done < length) {
-    ssize_t n = send(fd, text + done, length - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += n;
+// Scans the arguments after argument 0: the switches set `debug` and the
+// returned switches, every other argument becomes a parameter of `vm`. The
+// file after "+CONFIG" is read as soon as it is named.
+launchSwitches scanCommandLine(const launchContext& launch, javaVm* vm) {
+  launchSwitches switches;
+  debug = 0;
+  char** argv = launch.getArgv();
+  for (int i = 1; i < launch.getArgc(); i++) {
+    const char* argument = argv[i];
+    if (strcmp(argument, "+GUI") == 0) {
+      continue;
+    } else if (strcmp(argument, "+SHELL") == 0) {
+      switches.shell = true;
+    } else if (strcmp(argument, "+DEBUG") == 0) {
+      debug = 1;
+    } else if (strcmp(argument, "+CONFIG") == 0) {
+      if (i + 1 >= launch.getArgc())
+        throw createStringCopy("+CONFIG must be followed by a path");
+      switches.configGiven = std::make_unique<configFile>(
+          createAbsolutePath(nullptr, argv[++i]), vm);
+    } else {
+      vm->addParam(createStringCopy(argument));
+    }
   }
-  return true;
-}
-
-// Connects `fd` to `address`. An interrupted connect goes on in the
-// background and must not be started again: its outcome is awaited instead.
-bool connectTo(int fd, const struct sockaddr_in& address) {
-  if (connect(fd, (const struct sockaddr*)&address, sizeof address) == 0)
-    return true;
-  if (errno != EINTR) return false;
-  struct pollfd writable = {fd, POLLOUT, 0};
-  int ready;
-  do {
-    ready = poll(&writable, 1, -1);
-  } while (ready < 0 && errno == EINTR);
-  int error = 0;
-  socklen_t length = sizeof error;
-  return ready == 1 &&
-         getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
-         error == 0;
+  return switches;
 }
 
 // Throws the message for a launch that found no configuration source at
@@ -73,6 +62,33 @@ bool connectTo(int fd, const struct sockaddr_in& address) {
       "exist, and '%s' carries no appended archive with a configuration "
       "comment.",
       candidate, exePath);
+}
+
+// The one configuration source of the launch: the "+CONFIG" file, else the
+// candidate file beside the executable, else the archive comment
+// `comment` (owned; null when the own file carries none).
+std::unique_ptr<configFile> chooseConfigSource(launchSwitches& switches,
+                                               const char* candidate,
+                                               const char* ownPath,
+                                               char* comment, javaVm* vm) {
+  ownedString carried(comment);
+  if (switches.configGiven) return std::move(switches.configGiven);
+  struct stat status;
+  if (stat(candidate, &status) == 0)
+    return std::make_unique<configFile>(createStringCopy(candidate), vm);
+  if (carried)
+    return std::make_unique<configFile>(createStringCopy(ownPath), vm,
+                                        carried.release());
+  throwNoConfiguration(candidate, ownPath);
+}
+
+// Starts Java: the environment dump is written only now, when Java is sure
+// to start, then the "-J-" parameters become VM options and the runner
+// runs.
+void runJava(javaVm* vm, launchContext& launch) {
+  writeEnvironmentDump(*vm, launch);
+  vm->migrateDashJ();
+  vm->run(launch);
 }
 
 }  // namespace
@@ -92,114 +108,24 @@ int reportFailure(char* message) {
   return -2;
 }
 
-void HACKrestart() {
-  fflush(nullptr);
-  // The exit hook may run on a Java thread that blocks signals; the new
-  // image must not start with them blocked.
-  sigset_t none;
-  sigemptyset(&none);
-  pthread_sigmask(SIG_SETMASK, &none, nullptr);
-  execv(HACKexePath, HACKargv);
-}
-
-int sendCommand(const char* host, int port, const char* text) {
-  if (debug) {
-    printf("sendCommand %s\n", text);
-    fflush(stdout);
-  }
-  // The host is a numeric address ("127.0.0.1"): converted, not looked
-  // up, so that no name service is loaded.
-  struct in_addr hostAddress;
-  if (inet_pton(AF_INET, host, &hostAddress) != 1) return 0;
-  fileDescriptor connection(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  int fd = connection.get();
-  if (fd < 0) {
-    socketFailure("Can't create socket\n");
-    return 0;
-  }
-  struct sockaddr_in address;
-  memset(&address, 0, sizeof address);
-  address.sin_family = AF_INET;
-  address.sin_port = htons((uint16_t)(port & 0xffff));
-  address.sin_addr = hostAddress;
-  // A failed connection shows as a failed send, as the user expects to read.
-  if (!connectTo(fd, address) || !sendAll(fd, text)) {
-    socketFailure("Can't send message\n");
-    return 0;
-  }
-  if (connection.close() != 0) {
-    socketFailure("Error on closing socket\n");
-    return 0;
-  }
-  return 1;
-}
-
-void configureAndRun(javaVm* vm, char* configPath, char* exePath, int argc,
-                     char** argv) {
+void configureAndRun(javaVm* vm, launchContext& launch, char* configPath) {
   ownedString candidate(configPath);
-  ownedString ownPath(exePath);
-  std::unique_ptr<configFile> config;
-  bool configGiven = false;
-  debug = 0;
-  // Forwarding mode: set by "+SHELL", cleared when a forward fails.
-  int shell = 0;
+  launchSwitches switches = scanCommandLine(launch, vm);
 
-  for (int i = 1; i < argc; i++) {
-    const char* argument = argv[i];
-    if (strcmp(argument, "+GUI") == 0) {
-      continue;
-    } else if (strcmp(argument, "+SHELL") == 0) {
-      shell = 1;
-    } else if (strcmp(argument, "+DEBUG") == 0) {
-      debug = 1;
-    } else if (strcmp(argument, "+CONFIG") == 0) {
-      if (i + 1 >= argc)
-        throw createStringCopy("+CONFIG must be followed by a path");
-      candidate.reset(createAbsolutePath(nullptr, argv[++i]));
-      config.reset(new configFile(createStringCopy(candidate.get()), vm));
-      configGiven = true;
-    } else {
-      vm->addParam(createStringCopy(argument));
-    }
-  }
+  const char* ownPath = launch.getOwnPath();
+  ownedString comment(getZipComment(ownPath));
+  if (comment) vm->addOwnArchive(createStringCopy(ownPath));
 
-  ownedString comment(getZipComment(ownPath.get()));
-  if (comment) vm->addOwnArchive(createStringCopy(ownPath.get()));
-
-  if (!configGiven) {
-    struct stat status;
-    if (stat(candidate.get(), &status) == 0)
-      config.reset(new configFile(createStringCopy(candidate.get()), vm));
-    else if (comment)
-      config.reset(new configFile(createStringCopy(ownPath.get()), vm,
-                                  comment.release()));
-    else
-      throwNoConfiguration(candidate.get(), ownPath.get());
-  }
+  std::unique_ptr<configFile> config = chooseConfigSource(
+      switches, candidate.get(), ownPath, comment.release(), vm);
   if (debug) printf("using config file %s\n", config->getName());
   config->parse();
 
-  {
-    ownedString resolved(getExecutablePath());
-    vm->addVmOption(
-        createString("-Dtavimor.executable.path=", resolved.get()));
-  }
+  ownedString resolved(launch.createResolvedOwnPath());
+  vm->addVmOption(createString("-Dtavimor.executable.path=", resolved.get()));
 
-  if (shell) {
-    std::unique_ptr<stringArray> params(vm->getParams());
-    for (int i = 0; i < params->size(); i++) {
-      ownedString absolute(createAbsolutePath(nullptr, (*params)[i]));
-      ownedString message(createString("open ", absolute.get()));
-      // Another user's listener is treated as no instance at all.
-      if (!mayForwardTo(vm->getSocketPort()) ||
-          sendCommand("127.0.0.1", vm->getSocketPort(), message.get()) == 0) {
-        shell = 0;
-        break;
-      }
-    }
-  }
-  if (!shell) {
-    vm->migrateDashJ();
-    vm->run();
-  }
+  if (switches.shell &&
+      forwardToRunningInstance(vm->getParamList(), vm->getSocketPort()))
+    return;
+  runJava(vm, launch);
 }

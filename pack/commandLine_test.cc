@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tests/testSupport.h"
+#include "tests/support/testSupport.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include <unordered_set>
 
 #include "pack/manifest.h"
-#include "pack/zipFormat.h"
+#include "archive/zipFormat.h"
+#include "util/pathText.h"
 
 namespace {
 
@@ -26,18 +27,6 @@ bool endsWithIgnoringCase(const std::string& s, const char* suffix) {
   size_t length = strlen(suffix);
   return s.size() >= length &&
          strcasecmp(s.c_str() + s.size() - length, suffix) == 0;
-}
-
-// The file name of a path, for notes.
-std::string baseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string trimBlanks(const std::string& s) {
-  size_t first = s.find_first_not_of(" \t\r\f\v");
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(" \t\r\f\v") - first + 1);
 }
 
 // "1 file", "2 files".
@@ -103,7 +92,8 @@ std::string joinServiceFiles(const std::vector<std::string>& files) {
       at = end + 1;
       size_t hash = line.find('#');
       if (hash != std::string::npos) line.resize(hash);
-      line = trimBlanks(line);
+      // Blanks around a provider name do not count, as for Java.
+      line = trimmed(line, " \t\r\f\v");
       if (!line.empty() && seen.insert(line).second) joined += line + "\n";
     }
   }

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "pack/zipReader.h"
-#include "pack/zipWriter.h"
+#include "archive/zipReader.h"
+#include "archive/zipWriter.h"
 
 // What an entry name means to merging.
 enum class jarEntryKind {

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "pack/zipFormat.h"
-#include "tests/testSupport.h"
+#include "archive/zipFormat.h"
+#include "tests/support/testSupport.h"
 
 namespace {
 

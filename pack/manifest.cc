@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "pack/zipArchive.h"
+#include "archive/zipArchive.h"
+#include "util/pathText.h"
 
 namespace {
 
@@ -27,13 +28,6 @@ std::vector<std::string> mainSectionLines(const std::string& manifest) {
   return lines;
 }
 
-std::string trimBlanks(const std::string& s) {
-  size_t first = s.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  size_t last = s.find_last_not_of(" \t");
-  return s.substr(first, last - first + 1);
-}
-
 }  // namespace
 
 std::optional<std::string> findManifestAttribute(const std::string& manifest,
@@ -43,7 +37,7 @@ std::optional<std::string> findManifestAttribute(const std::string& manifest,
     if (colon != name.size() ||
         strncasecmp(line.c_str(), name.c_str(), colon) != 0)
       continue;
-    return trimBlanks(line.substr(colon + 1));
+    return trimmed(line.substr(colon + 1), " \t");
   }
   return std::nullopt;
 }

@@ -8,35 +8,31 @@
 #include <vector>
 
 #include "config/configFile.h"
-#include "driver/zipComment.h"
+#include "archive/zipComment.h"
+#include "archive/zipFormat.h"
 #include "pack/jarMerge.h"
 #include "pack/manifest.h"
-#include "pack/mappedFile.h"
+#include "archive/mappedFile.h"
 #include "pack/pendingOutput.h"
-#include "pack/zipReader.h"
-#include "pack/zipWriter.h"
+#include "archive/zipReader.h"
+#include "archive/zipWriter.h"
 #include "util/pathServices.h"
+#include "util/pathText.h"
 #include "util/platformConventions.h"
 #include "util/processGlobals.h"
+#include "util/runningExecutable.h"
 #include "util/strings.h"
 
 namespace {
 
-const int kEndRecordLength = 22;
+const int kEndRecordLength = zipFormat::kEndLength;
 const size_t kLargestComment = 65535;
 
 bool hasLineBreak(const std::string& s) {
   return s.find_first_of("\r\n") != std::string::npos;
 }
 
-std::string directoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string readWholeFile(const char* path) {
+std::string readDirectivesFile(const char* path) {
   int64_t size = getFileSize(path);
   ownedString content(createFileContent(path, 0, size));
   return std::string(content.get(), size);
@@ -102,16 +98,7 @@ std::string createFileDirectives(const std::string& fileText,
 }
 
 directiveCheck::directiveCheck(const std::string& sourceName)
-    : sourceName(sourceName), sharedTempFiles(HACKtempFileArray.size()) {}
-
-directiveCheck::~directiveCheck() {
-  // The launch description deletes the files it registered; the
-  // process-wide list only needs to forget them.
-  while (HACKtempFileArray.size() > sharedTempFiles) {
-    deleteTempFile(HACKtempFileArray[HACKtempFileArray.size() - 1]);
-    HACKtempFileArray.remove(HACKtempFileArray.size() - 1);
-  }
-}
+    : sourceName(sourceName) {}
 
 void directiveCheck::check(const std::string& text, const std::string& origin) {
   // Line by line, so that a refusal can name its line; the reader keeps no
@@ -160,7 +147,7 @@ std::vector<std::string> packLauncher(const packRequest& request) {
   std::string fileOrigin;
   if (!request.directivesFile.empty()) {
     fileText = createFileDirectives(
-        readWholeFile(request.directivesFile.c_str()), request.directivesFile);
+        readDirectivesFile(request.directivesFile.c_str()), request.directivesFile);
     fileOrigin = "directives file '" + request.directivesFile + "'";
   }
 
@@ -236,11 +223,11 @@ std::string createShowText(const char* path) {
 }
 
 std::string defaultLauncherPath(const char* argv0) {
-  char own[4096];
-  ssize_t length = readlink("/proc/self/exe", own, sizeof own - 1);
+  struct stat identity;
+  ownedString running(createRunningExecutablePath(&identity));
   std::string self;
-  if (length > 0) {
-    self.assign(own, length);
+  if (running) {
+    self = running.get();
   } else {
     ownedString found(createExePath(argv0));
     if (!found)

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "vm/idleVm.h"
+#include "launch/idleVm.h"
 
 struct packRequest {
   std::string output;
@@ -57,12 +57,10 @@ std::string createFileDirectives(const std::string& fileText,
 // Runs directives through the launcher's configuration reader on a launch
 // description that runs nothing, as the launcher would read them from an
 // executable at `sourceName` (relative paths resolve against its
-// directory). The destructor deletes any temporary files that directives
-// made.
+// directory). Reading directives makes no files.
 class directiveCheck {
  public:
   explicit directiveCheck(const std::string& sourceName);
-  ~directiveCheck();
   directiveCheck(const directiveCheck&) = delete;
   directiveCheck& operator=(const directiveCheck&) = delete;
 
@@ -75,7 +73,6 @@ class directiveCheck {
  private:
   idleVm vm;
   std::string sourceName;
-  int sharedTempFiles;  // entries of HACKtempFileArray before the check
 };
 
 // The directives carried by the file at `path`, found exactly as the

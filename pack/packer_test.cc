@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/testSupport.h"
+#include <set>
+#include <string>
+
+#include "tests/support/testSupport.h"
 #include "util/processGlobals.h"
 
 namespace {
@@ -83,19 +86,14 @@ TEST(directiveCheck, reportsTheMainClassOfEveryCheckedText) {
   EXPECT_EQ("from/Include", check.mainClass());
 }
 
-TEST(directiveCheck, removesTheFilesThatExportenvWrites) {
-  int shared = HACKtempFileArray.size();
-  std::string dump;
-  {
-    scratchDirectory dir;
-    directiveCheck check(dir / "app");
-    check.check("exportenv\n", "file");
-    ASSERT_EQ(shared + 1, HACKtempFileArray.size());
-    dump = HACKtempFileArray[shared];
-    EXPECT_TRUE(fileExists(dump));
-  }
-  EXPECT_FALSE(fileExists(dump));
-  EXPECT_EQ(shared, HACKtempFileArray.size());
+// Checking "exportenv" asks for a dump without writing one: packing leaves
+// no copy of the packer's environment behind.
+TEST(directiveCheck, exportenvWritesNoDump) {
+  std::set<std::string> before = environmentDumps();
+  scratchDirectory dir;
+  directiveCheck check(dir / "app");
+  check.check("exportenv\n", "file");
+  EXPECT_EQ(before, environmentDumps());
 }
 
 TEST(readCarriedDirectives, readsTheCommentAsTheLauncherDoes) {

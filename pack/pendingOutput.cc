@@ -8,19 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "util/pathText.h"
+#include "util/posixFile.h"
 #include "util/strings.h"
 #include "util/uniqueFile.h"
-
-namespace {
-
-std::string directoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-}  // namespace
 
 pendingOutput::pendingOutput(const std::string& output) : output(output) {
   std::string base = output.substr(output.rfind('/') + 1);
@@ -39,13 +30,7 @@ pendingOutput::~pendingOutput() {
 }
 
 void pendingOutput::write(const char* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t written = ::write(fd.get(), bytes, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) throwWriteFailure();
-    bytes += written;
-    count -= (size_t)written;
-  }
+  if (!writeAll(fd.get(), bytes, count)) throwWriteFailure();
 }
 
 void pendingOutput::commit() {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "pack/zipWriter.h"
+#include "archive/zipWriter.h"
 #include "util/fileHandles.h"
 
 class pendingOutput : public byteSink {

@@ -1,7 +1,7 @@
 // The argument file that carries an over-long command line to Java 9 and
 // later, read by the real `java`: every argument must reach the program
 // exactly as it would from the command line itself.
-#include "vm/unix/argumentFile.h"
+#include "runners/childProcess/argumentFile.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/testSupport.h"
+#include "tests/support/testSupport.h"
 #include "util/strings.h"
-#include "vm/javaRuntimeVersion.h"
+#include "runtime/javaRuntimeVersion.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/testSupport.h"
+#include "tests/support/testSupport.h"
 
 using namespace std::string_literals;
 

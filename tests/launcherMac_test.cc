@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/testSupport.h"
+#include "tests/support/testSupport.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <set>
 #include <vector>
 
-#include "tests/testSupport.h"
-#include "tests/zipListing.h"
+#include "tests/support/testSupport.h"
+#include "tests/support/zipListing.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/testSupport.h"
+#include "tests/support/testSupport.h"
 
 TEST(launcherUnix, reportsMissingConfiguration) {
   scratchDirectory dir;

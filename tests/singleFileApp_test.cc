@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/testSupport.h"
+#include "tests/support/testSupport.h"
 
 namespace {
 

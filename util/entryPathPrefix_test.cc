@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/testSupport.h"
+#include "tests/support/testSupport.h"
 #include "util/pathServices.h"
 #include "util/strings.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/testSupport.h"
+#include "tests/support/testSupport.h"
 #include "util/strings.h"
 
 TEST(createLinkTarget, readsTheTargetAsWrittenWhateverItsLength) {

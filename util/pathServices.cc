@@ -11,6 +11,7 @@
 
 #include "util/canonicalPath.h"
 #include "util/fileHandles.h"
+#include "util/posixFile.h"
 #include "util/processGlobals.h"
 #include "util/stringArray.h"
 #include "util/strings.h"
@@ -41,12 +42,9 @@ std::string canonicalBase(const char* base) {
 }
 
 fileDescriptor openForReading(const char* path) {
-  fileDescriptor fd;
   // Without O_NONBLOCK, opening a FIFO would wait for a writer forever; it
   // changes nothing for the regular files that are read.
-  do {
-    fd.reset(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  } while (!fd.valid() && errno == EINTR);
+  fileDescriptor fd(openFile(path, O_RDONLY | O_NONBLOCK));
   // Only regular files have a size to read: a directory, a device or a
   // file of /proc would report none or a meaningless one.
   struct stat status;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/testSupport.h"
+#include "tests/support/testSupport.h"
 #include "util/pathServices.h"
-#include "util/pathServicesChecks.h"
+#include "tests/support/pathServicesChecks.h"
 #include "util/stringArray.h"
 #include "util/strings.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/testSupport.h"
+#include "tests/support/testSupport.h"
 #include "util/processGlobals.h"
 #include "util/stringArray.h"
 #include "util/strings.h"
@@ -43,19 +43,17 @@ void makeLink(const std::string& target, const std::string& link) {
   ASSERT_EQ(0, symlink(target.c_str(), link.c_str())) << link;
 }
 
-// Every test may change the working directory, the environment and
-// HACKexePath; all three are put back afterwards.
+// Every test may change the working directory and the environment; both
+// are put back afterwards.
 class pathServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     savedDirectory = currentDirectory();
     for (char** entry = environ; *entry; entry++)
       savedEnvironment.push_back(*entry);
-    savedExePath = HACKexePath;
   }
 
   void TearDown() override {
-    HACKexePath = savedExePath;
     clearenv();
     for (const std::string& entry : savedEnvironment) {
       size_t equals = entry.find('=');
@@ -74,7 +72,6 @@ class pathServicesTest : public ::testing::Test {
  private:
   std::string savedDirectory;
   std::vector<std::string> savedEnvironment;
-  char* savedExePath;
 };
 
 }  // namespace
@@ -261,31 +258,6 @@ TEST_F(pathServicesTest, createExePathOfANameWithASlash) {
     EXPECT_EQ(c.expected, taken(createExePath(c.name)));
   }
   EXPECT_EQ(nullptr, createExePath(nullptr));
-}
-
-TEST_F(pathServicesTest, getExecutablePathResolvesTheOwnPath) {
-  makeDirectory(scratch / "bin");
-  writeFile(scratch / "bin/launcher", "", 0755);
-  makeLink(scratch / "bin/launcher", scratch / "app");
-  makeLink("bin", scratch / "binLink");
-  struct exeCase {
-    std::string own;
-    std::string expected;
-  };
-  const exeCase cases[] = {
-      {scratch / "bin/launcher", scratch / "bin/launcher"},
-      {scratch / "app", scratch / "bin/launcher"},
-      {scratch / "binLink/./launcher", scratch / "bin/launcher"},
-      {scratch / "bin/../app", scratch / "bin/launcher"},
-      // Nothing to resolve: the own path as it is.
-      {scratch / "gone", scratch / "gone"},
-  };
-  for (const exeCase& c : cases) {
-    SCOPED_TRACE(c.own);
-    std::string own = c.own;
-    HACKexePath = &own[0];
-    EXPECT_EQ(c.expected, taken(getExecutablePath()));
-  }
 }
 
 TEST_F(pathServicesTest, getFileSizeMeasuresTheWholeFile) {

@@ -3,8 +3,14 @@
 #ifndef LAUNCHER_UTIL_PLATFORMCONVENTIONS_H
 #define LAUNCHER_UTIL_PLATFORMCONVENTIONS_H
 
+class stringArray;
+
 // Returns the static string ":". The caller must not free it.
 const char* getPathSeparator();
+
+// Returns a new string: the entries of `list` joined by the path-list
+// separator ("" for an empty list). The caller frees it.
+char* createPathList(const stringArray& list);
 
 // Returns the static string "\n". The caller must not free it.
 const char* getLineTerminator();

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/testSupport.h"
+#include "tests/support/testSupport.h"
 
 TEST(platformConventions, constantsAreStableStaticStrings) {
   const char* separator = getPathSeparator();

@@ -1,8 +1,7 @@
 // The running executable as the Mac loader records it.
-#include <stdlib.h>
-
 #include <string>
 
+#include "util/canonicalPath.h"
 #include "util/loaderExecutablePath.h"
 #include "util/runningExecutable.h"
 #include "util/strings.h"
@@ -20,10 +19,7 @@ char* createRunningExecutablePath(struct stat* identity) {
   }
   if (!found) return nullptr;
   // The loader's path may be relative or lead through links.
-  char* resolved = realpath(buffer.c_str(), nullptr);
-  if (!resolved) return nullptr;
-  char* result = nullptr;
-  if (stat(resolved, identity) == 0) result = createStringCopy(resolved);
-  free(resolved);
-  return result;
+  ownedString resolved(createCanonicalPath(buffer.c_str()));
+  if (!resolved || stat(resolved.get(), identity) != 0) return nullptr;
+  return resolved.release();
 }

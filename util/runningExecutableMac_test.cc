@@ -8,7 +8,7 @@
 
 #include "util/loaderExecutablePath.h"
 #include "util/runningExecutable.h"
-#include "util/runningExecutableChecks.h"
+#include "tests/support/runningExecutableChecks.h"
 
 TEST(runningExecutableMac, namesThisTestProgram) { expectNamesThisProgram(); }
 

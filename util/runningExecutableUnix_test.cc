@@ -1,6 +1,6 @@
 // The Unix variant of the running-executable lookup.
 #include <gtest/gtest.h>
 
-#include "util/runningExecutableChecks.h"
+#include "tests/support/runningExecutableChecks.h"
 
 TEST(runningExecutableUnix, namesThisTestProgram) { expectNamesThisProgram(); }

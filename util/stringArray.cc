@@ -21,6 +21,16 @@ void stringArray::append(char* s) {
   items[count++] = s;
 }
 
+void stringArray::insert(int i, char* s) {
+  if (i < 0 || i > count) {
+    delete[] s;
+    throw createStringCopy("stringArray.insert: Array index out of bounds.");
+  }
+  append(s);
+  for (int j = count - 1; j > i; j--) items[j] = items[j - 1];
+  items[i] = s;
+}
+
 void stringArray::remove(int i) {
   if (i < 0 || i >= count)
     throw createStringCopy("stringArray.remove: Array index out of bounds.");

@@ -18,6 +18,11 @@ class stringArray {
   // time to build.
   void append(char* s);
 
+  // Puts `s` (taken over) at index `i` (0 to size()), moving the elements
+  // from there one place on. Throws the owned message "stringArray.insert:
+  // Array index out of bounds." for any other index; `s` is then freed.
+  void insert(int i, char* s);
+
   // Frees element `i` and closes the gap, keeping the order of the others.
   // Throws the owned message "stringArray.remove: Array index out of
   // bounds." when `i` is not a valid index; the list is then unchanged.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/testSupport.h"
+#include "tests/support/testSupport.h"
 #include "util/strings.h"
 
 namespace {
@@ -87,6 +87,33 @@ TEST(stringArray, removeClosesTheGapKeepingOrder) {
   }
 }
 
+TEST(stringArray, insertPutsTheElementAtItsIndexKeepingOrder) {
+  struct insertCase {
+    std::vector<std::string> before;
+    int index;
+    std::vector<std::string> after;
+  };
+  const insertCase cases[] = {
+      {{}, 0, {"x"}},
+      {{"a", "b"}, 0, {"x", "a", "b"}},
+      {{"a", "b"}, 1, {"a", "x", "b"}},
+      {{"a", "b"}, 2, {"a", "b", "x"}},
+      // Past a growth of the pointer array.
+      {{"1", "2", "3", "4", "5", "6", "7", "8"}, 3,
+       {"1", "2", "3", "x", "4", "5", "6", "7", "8"}},
+  };
+  for (const insertCase& c : cases) {
+    SCOPED_TRACE("index " + std::to_string(c.index) + " of " +
+                 std::to_string(c.before.size()));
+    stringArray list;
+    fill(&list, c.before);
+    char* inserted = createStringCopy("x");
+    list.insert(c.index, inserted);
+    EXPECT_EQ(c.after, contents(list));
+    EXPECT_EQ(inserted, list[c.index]);
+  }
+}
+
 TEST(stringArray, removingTheLastElementAllowsAppendingAgain) {
   stringArray list;
   list.append(createStringCopy("only"));
@@ -114,6 +141,13 @@ TEST(stringArray, badIndexThrowsAndChangesNothing) {
               thrownMessage([&] { list.remove(c.index); }));
     EXPECT_EQ("stringArray[]: Array index out of bounds.",
               thrownMessage([&] { list[c.index]; }));
+    if (c.index != c.listSize) {
+      EXPECT_EQ("stringArray.insert: Array index out of bounds.",
+                thrownMessage([&] {
+                  list.insert(c.index < 0 ? c.index : c.index + 1,
+                              createStringCopy("x"));
+                }));
+    }
     EXPECT_EQ(items, contents(list));
   }
 }

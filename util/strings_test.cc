@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/testSupport.h"
+#include "tests/support/testSupport.h"
 
 TEST(strings, copyAndConcatenate) {
   ownedString copy(createStringCopy("abc"));

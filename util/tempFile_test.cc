@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/testSupport.h"
+#include "tests/support/testSupport.h"
 #include "util/strings.h"
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "util/posixFile.h"
+
 int createUniqueFile(char* pathTemplate) {
   static const char letters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -23,10 +25,7 @@ int createUniqueFile(char* pathTemplate) {
     if (getentropy(random, want) != 0) return -1;
     for (size_t i = start; i < end; i++)
       pathTemplate[i] = letters[random[(i - start) % want] % 62];
-    int fd;
-    do {
-      fd = open(pathTemplate, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
+    int fd = openFile(pathTemplate, O_RDWR | O_CREAT | O_EXCL, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/zipComment.h"
+#include "archive/zipComment.h"
+#include "archive/zipFormat.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t length = 0;
   for (size_t n = 0; n <= 65535 && n + 22 <= file.size(); n++) {
     const uint8_t* record = &file[file.size() - 22 - n];
-    if (get4LE(record, 0) == 0x06054b50 && (size_t)get2LE(record, 20) == n) {
+    if (zipFormat::get4(record) == zipFormat::kEndSignature &&
+        (size_t)zipFormat::get2(record + 20) == n) {
       found = true;
       length = n;
       break;

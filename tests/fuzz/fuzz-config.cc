@@ -1,6 +1,5 @@
 // Parses arbitrary text as a configuration source into a scratch launch
-// description, in a scratch directory. Every file the directives create is
-// removed again.
+// description, in a scratch directory. Reading directives creates no files.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -9,9 +8,8 @@
 #include <string>
 
 #include "config/configFile.h"
-#include "util/processGlobals.h"
 #include "util/strings.h"
-#include "vm/idleVm.h"
+#include "launch/idleVm.h"
 
 namespace {
 
@@ -33,16 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memcpy(text, data, size);
   text[size] = 0;
   std::string name = scratchDirectory() + "/fuzz.config";
-  {
-    // The description deletes the dump files it registered.
-    idleVm vm;
-    try {
-      configFile source(createStringCopy(name.c_str()), &vm, text);
-      source.parse();
-    } catch (char* message) {
-      delete[] message;
-    }
+  idleVm vm;
+  try {
+    configFile source(createStringCopy(name.c_str()), &vm, text);
+    source.parse();
+  } catch (char* message) {
+    delete[] message;
   }
-  while (HACKtempFileArray.size() > 0) HACKtempFileArray.remove(0);
   return 0;
 }

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "pack/jarMerge.h"
-#include "pack/zipFormat.h"
-#include "pack/zipReader.h"
-#include "pack/zipWriter.h"
+#include "archive/zipFormat.h"
+#include "archive/zipReader.h"
+#include "archive/zipWriter.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/testSupport.h"
+#include "tests/support/testSupport.h"
 
 namespace {
 

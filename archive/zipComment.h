@@ -1,0 +1,21 @@
+// Finds the comment of a ZIP archive that ends a file: the configuration
+// carried by a launcher with the application's archive appended to it.
+#ifndef LAUNCHER_ARCHIVE_ZIPCOMMENT_H
+#define LAUNCHER_ARCHIVE_ZIPCOMMENT_H
+
+#include <cstdint>
+
+// Returns a new string holding the comment of the end-of-central-directory
+// record whose comment ends exactly at the end of the file at `path`
+// (borrowed), "" for an empty comment, or null when there is none. Only the
+// file's last 65,557 bytes can hold such a record (a comment is at most
+// 65,535 bytes); they are read once and searched backwards. Throws "Zip file size is unreasonably small" for a file shorter
+// than 22 bytes and "Unable to open '%s'" when it cannot be read.
+char* getZipComment(const char* path);
+
+// Returns the offset of the end record that getZipComment reads, or -1 when
+// the file has none (also when it is shorter than 22 bytes). Throws
+// "Unable to open '%s'" when it cannot be read.
+int64_t findEndRecord(const char* path);
+
+#endif

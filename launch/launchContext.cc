@@ -1,0 +1,40 @@
+#include "launch/launchContext.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "util/canonicalPath.h"
+#include "util/platformConventions.h"
+
+launchContext::launchContext(const char* ownPath, int argc, char** argv)
+    : ownPath(createStringCopy(ownPath)), argc(argc), argv(argv) {}
+
+launchContext::~launchContext() { deleteTempFiles(); }
+
+char* launchContext::createResolvedOwnPath() const {
+  char* resolved = createCanonicalPath(ownPath.get());
+  return resolved ? resolved : createStringCopy(ownPath.get());
+}
+
+void launchContext::addTempFile(const char* path) {
+  tempFiles.append(createStringCopy(path));
+}
+
+void launchContext::deleteTempFiles() {
+  while (tempFiles.size() > 0) {
+    deleteTempFile(tempFiles[tempFiles.size() - 1]);
+    tempFiles.remove(tempFiles.size() - 1);
+  }
+}
+
+void launchContext::restart() const {
+  fflush(nullptr);
+  // The exit hook may run on a Java thread that blocks signals; the new
+  // image must not start with them blocked.
+  sigset_t none;
+  sigemptyset(&none);
+  pthread_sigmask(SIG_SETMASK, &none, nullptr);
+  execv(ownPath.get(), argv);
+}

@@ -1,0 +1,52 @@
+// The state of one launch that the driver owns and hands to what needs it:
+// the launcher's own path, the argument vector it was started with, and the
+// one list of temporary files that must not outlive the launch (the
+// environment dump, the argument file, the start-up cache's recording).
+#ifndef LAUNCHER_LAUNCH_LAUNCHCONTEXT_H
+#define LAUNCHER_LAUNCH_LAUNCHCONTEXT_H
+
+#include "util/stringArray.h"
+#include "util/strings.h"
+
+class launchContext {
+ public:
+  // `ownPath` (copied) is the launcher's own path: absolute, links
+  // unresolved. `argv` (borrowed; `argc` entries and a null one after them)
+  // is the vector exactly as the process received it, and must outlive the
+  // context.
+  launchContext(const char* ownPath, int argc, char** argv);
+  // Deletes every temporary file still registered.
+  ~launchContext();
+  launchContext(const launchContext&) = delete;
+  launchContext& operator=(const launchContext&) = delete;
+
+  // Borrowed.
+  const char* getOwnPath() const { return ownPath.get(); }
+  // Returns a new string: the own path with every link resolved, or a copy
+  // of it when it cannot be resolved. The caller frees it.
+  char* createResolvedOwnPath() const;
+  int getArgc() const { return argc; }
+  char** getArgv() const { return argv; }
+
+  // Registers a copy of `path` (kept by the caller) for deletion when the
+  // launch ends.
+  void addTempFile(const char* path);
+  const stringArray& getTempFiles() const { return tempFiles; }
+  // Deletes the registered files now, and forgets them. Safe on any
+  // thread once registering has ended (the in-process exit hook runs on a
+  // Java thread).
+  void deleteTempFiles();
+
+  // Replaces the process image with the launcher again: the own path with
+  // the same arguments and the inherited environment, every signal
+  // unblocked. Returns, silently, only when that fails.
+  void restart() const;
+
+ private:
+  ownedString ownPath;
+  int argc;
+  char** argv;
+  stringArray tempFiles;
+};
+
+#endif

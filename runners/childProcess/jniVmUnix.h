@@ -1,0 +1,76 @@
+// The runner of the Unix deliverable: starts the Java runtime's own `java`
+// program, in the launcher's own process or as a child that it waits for.
+#ifndef LAUNCHER_RUNNERS_CHILDPROCESS_JNIVMUNIX_H
+#define LAUNCHER_RUNNERS_CHILDPROCESS_JNIVMUNIX_H
+
+#include <vector>
+
+#include "launch/javaVm.h"
+
+class javaCommandLine;
+class launchContext;
+class startupCache;
+
+class jniVmUnix : public javaVm {
+ public:
+  jniVmUnix();
+  ~jniVmUnix();
+
+  // Starts `java` with the class path, boot path, VM options, main class and
+  // parameters. When nothing is left to do after Java ends (no temporary
+  // file in `launch`, no restart code), the launcher's own process
+  // becomes `java` (execv): Java's exit status and every signal are then
+  // its own, and this call does not return. Otherwise `java` runs as a
+  // child: run waits for it and records its exit status (128 + N when a
+  // signal N ended it). SIGTERM and SIGHUP sent to the launcher are passed
+  // on to the child; SIGINT and SIGQUIT, which reach the child through the
+  // terminal, are ignored while it runs. Signals that the launcher was
+  // started with ignored (nohup) stay ignored, for Java too. A child that cannot execute the
+  // Java program reports why on standard error and ends with status 127.
+  // A command line beyond execv's limits goes to Java 9 and later through
+  // an argument file, deleted with the launch's other temporary files.
+  // Throws "Main class not defined.", the no-runtime message, "fork failed"
+  // and, for an older runtime, a message that the class path is too long.
+  void run(launchContext& launch) override;
+
+  // Returns a new path of the Java program: $JAVA_HOME/bin/java when that
+  // exists, else the first "java" along PATH, else the newest installed
+  // runtime. Throws the owned no-runtime message when there is none. run()
+  // chooses with the "javapath" program and "javaversion" range as well.
+  static char* getJavaPath();
+
+  // Returns a new copy of the two-line no-runtime message.
+  static char* getNoJreMessage();
+
+  // Makes run() keep the launcher's process and wait for Java as a child
+  // even when nothing is left to do afterwards: for callers that go on
+  // after run(), such as tests.
+  void keepProcess() { execInPlace = false; }
+
+ private:
+  // Chooses the runtime ("javapath", JAVA_HOME, PATH, installed runtimes,
+  // "javaversion"), makes its java program the Java path and returns its
+  // version (0: unknown).
+  int chooseRuntime();
+  // The argument vector of `java` for `line`: the program, the options, the
+  // main class and the parameters, null-terminated; borrowed from `line`
+  // and this description. A vector beyond execv's limits is replaced by
+  // one that names an argument file, registered with `launch`; `file`
+  // keeps the option that names it.
+  std::vector<char*> createArguments(const javaCommandLine& line,
+                                     int runtimeVersion, launchContext& launch,
+                                     ownedString* file);
+  // True when `launch` has no temporary file to delete and there is no
+  // restart code to act on once Java has ended.
+  bool nothingLeftAfterJava(const launchContext& launch) const;
+  // Replaces the process image with javaPath and `argv`. On failure says
+  // why on standard error and ends the process with status 127.
+  [[noreturn]] void execJava(char* const* argv) const;
+  // Runs javaPath with `argv` as a child, passing signals on, waits for it
+  // and records its exit status.
+  void waitForJava(char* const* argv);
+
+  bool execInPlace = true;
+};
+
+#endif

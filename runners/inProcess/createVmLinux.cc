@@ -1,0 +1,67 @@
+// Elsewhere the entry point comes from the libjvm of the runtime that the
+// search chooses, loaded when the launch needs it: the program depends on no
+// Java runtime when it is linked, so a packed file runs wherever a runtime
+// is installed.
+#include <dlfcn.h>
+#include <sys/utsname.h>
+
+#include <string>
+#include <vector>
+
+#include "util/pathServices.h"
+#include "util/strings.h"
+#include "runtime/javaRuntimeSearch.h"
+#include "runtime/runtimeHome.h"
+#include "runners/inProcess/jniVmMac.h"
+
+namespace {
+
+// The directory name of the machine in an old runtime's jre/lib/<arch>.
+std::string oldLayoutArchitecture() {
+  struct utsname names;
+  if (uname(&names) != 0) return "amd64";
+  std::string machine = names.machine;
+  return machine == "x86_64" ? "amd64" : machine == "i686" ? "i386" : machine;
+}
+
+// The libjvm of the runtime whose java program is `program`: lib/server,
+// or the Java 8 layouts (jre/lib/<arch>/server for a JDK, lib/<arch>/server
+// for a JRE), then the client variants. "" when there is none.
+std::string findJvmLibrary(const std::string& program) {
+  std::string home = runtimeHomeOfProgram(program.c_str());
+  if (home.empty()) return "";
+  std::string arch = oldLayoutArchitecture();
+  for (const char* kind : {"server", "client"}) {
+    for (const std::string& directory :
+         {home + "/lib/", home + "/jre/lib/" + arch + "/",
+          home + "/lib/" + arch + "/"}) {
+      std::string library = directory + kind + "/libjvm.so";
+      if (testFile(library.c_str())) return library;
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+jniCreateVmFunction loadJniCreateVm(javaVm* vm) {
+  javaRuntimeChoice choice =
+      chooseJavaRuntime(vm->getJavaProgram(), vm->getJavaVersionRange());
+  traceRuntimeChoice(choice);
+  vm->setJavaPath(createStringCopy(choice.program.c_str()));
+  const char* program = choice.program.c_str();
+  std::string library = findJvmLibrary(choice.program);
+  if (library.empty())
+    throwMessage("The Java runtime '%s' has no Java VM library (libjvm.so).",
+                 program);
+  // Never closed: the VM lives until the process ends.
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  if (!handle)
+    throwMessage("Unable to load the Java VM of the runtime '%s': %s",
+                 program, dlerror());
+  void* entry = dlsym(handle, "JNI_CreateJavaVM");
+  if (!entry)
+    throwMessage("Unable to load the Java VM of the runtime '%s': %s",
+                 program, dlerror());
+  return reinterpret_cast<jniCreateVmFunction>(entry);
+}

@@ -1,0 +1,20 @@
+// Where Java runtimes are installed on the Mac: the system's and the
+// user's JavaVirtualMachines directories, and the per-user ones of version
+// managers and IDEs.
+#include "runtime/installedRuntimes.h"
+#include "runtime/javaRuntimeSearch.h"
+
+std::vector<std::string> findInstalledJavaPrograms(const std::string& root,
+                                                   const char* home) {
+  std::vector<std::string> patterns = {
+      root + "/Library/Java/JavaVirtualMachines/*/Contents/Home"};
+  if (home && *home) {
+    patterns.push_back(std::string(home) +
+                       "/Library/Java/JavaVirtualMachines/*/Contents/Home");
+    patterns.push_back(std::string(home) + "/.sdkman/candidates/java/*");
+    patterns.push_back(std::string(home) + "/.jdks/*");
+  }
+  std::vector<std::string> programs;
+  addInstalledJavaPrograms(patterns, "bin/java", &programs);
+  return programs;
+}

@@ -1,0 +1,18 @@
+// Where Java runtimes are installed on Linux: the distributions' and the
+// vendors' directories, and the per-user ones of version managers and IDEs.
+#include "runtime/installedRuntimes.h"
+#include "runtime/javaRuntimeSearch.h"
+
+std::vector<std::string> findInstalledJavaPrograms(const std::string& root,
+                                                   const char* home) {
+  std::vector<std::string> patterns = {
+      root + "/usr/lib/jvm/*", root + "/usr/java/*", root + "/opt/java/*",
+      root + "/opt/jdk*"};
+  if (home && *home) {
+    patterns.push_back(std::string(home) + "/.sdkman/candidates/java/*");
+    patterns.push_back(std::string(home) + "/.jdks/*");
+  }
+  std::vector<std::string> programs;
+  addInstalledJavaPrograms(patterns, "bin/java", &programs);
+  return programs;
+}

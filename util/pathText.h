@@ -1,0 +1,25 @@
+// Paths and short texts taken apart as text, without asking the file
+// system.
+#ifndef LAUNCHER_UTIL_PATHTEXT_H
+#define LAUNCHER_UTIL_PATHTEXT_H
+
+#include <string>
+
+// The directory part of `path`: everything before its last "/", "/" for a
+// file in the root directory, "." for a bare name.
+std::string directoryOf(const std::string& path);
+
+// The last component of `path`: everything after its last "/".
+std::string baseName(const std::string& path);
+
+// `path` without its last `levels` components ("/a/b/c", 2: "/a"); "" when
+// it has fewer.
+std::string ancestorOf(const std::string& path, int levels);
+
+// True when `text` ends with `suffix`.
+bool endsWith(const std::string& text, const std::string& suffix);
+
+// `text` without the characters of `blanks` at its start and end.
+std::string trimmed(const std::string& text, const char* blanks);
+
+#endif

@@ -1,0 +1,90 @@
+#include "util/posixFile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "util/fileHandles.h"
+#include "util/uniqueFile.h"
+
+namespace {
+
+// Transfers all `length` bytes through `transfer` (a write or a send of
+// what is left), going on after interruptions and short transfers.
+template <typename transferFunction>
+bool transferAll(const void* data, size_t length, transferFunction transfer) {
+  const char* at = static_cast<const char*>(data);
+  while (length > 0) {
+    ssize_t done = transfer(at, length);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return false;
+    if (done == 0) {
+      errno = EIO;
+      return false;
+    }
+    at += done;
+    length -= (size_t)done;
+  }
+  return true;
+}
+
+}  // namespace
+
+int openFile(const char* path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool writeAll(int fd, const void* data, size_t length) {
+  return transferAll(data, length, [fd](const char* at, size_t left) {
+    return write(fd, at, left);
+  });
+}
+
+bool sendAll(int fd, const void* data, size_t length) {
+  return transferAll(data, length, [fd](const char* at, size_t left) {
+    return send(fd, at, left, MSG_NOSIGNAL);
+  });
+}
+
+bool readAll(int fd, std::string* text) {
+  std::vector<char> chunk(65536);
+  for (;;) {
+    ssize_t n = read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    text->append(chunk.data(), (size_t)n);
+  }
+}
+
+bool readWholeFile(const std::string& path, std::string* text) {
+  fileDescriptor fd(openFile(path.c_str(), O_RDONLY | O_NONBLOCK));
+  if (!fd.valid()) return false;
+  text->clear();
+  return readAll(fd.get(), text);
+}
+
+bool replaceFile(const std::string& path, const std::string& text,
+                 bool durable) {
+  std::string name = path + ".XXXXXX";
+  std::vector<char> pattern(name.begin(), name.end());
+  pattern.push_back(0);
+  fileDescriptor fd(createUniqueFile(pattern.data()));
+  if (!fd.valid()) return false;
+  bool written = writeAll(fd.get(), text.data(), text.size()) &&
+                 (!durable || fsync(fd.get()) == 0) && fd.close() == 0 &&
+                 rename(pattern.data(), path.c_str()) == 0;
+  if (!written) {
+    int saved = errno;
+    unlink(pattern.data());
+    errno = saved;
+  }
+  return written;
+}

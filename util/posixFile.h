@@ -1,0 +1,44 @@
+// The one home of the retrying file calls: opening, writing and reading
+// whole, each carried on after an interruption by a signal (EINTR) and after
+// a short transfer, and the atomic replacement of a small file.
+#ifndef LAUNCHER_UTIL_POSIXFILE_H
+#define LAUNCHER_UTIL_POSIXFILE_H
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+// Opens `path` with `flags` (O_CLOEXEC is always added) and `mode`, opening
+// again while a signal interrupts it. Returns the new descriptor, which the
+// caller closes, or -1 with errno set.
+int openFile(const char* path, int flags, mode_t mode = 0);
+
+// Writes all `length` bytes at `data` to `fd`, going on after interruptions
+// and short writes. True when every byte was written; false with errno set
+// otherwise (how much was written is then unknown).
+bool writeAll(int fd, const void* data, size_t length);
+
+// writeAll for a socket, through send with MSG_NOSIGNAL: a peer that has
+// gone makes it return false instead of raising SIGPIPE.
+bool sendAll(int fd, const void* data, size_t length);
+
+// Appends what `fd` holds from its current position to its end to `text`.
+// False, with errno set, when a read fails.
+bool readAll(int fd, std::string* text);
+
+// Reads the whole of `path` into `text`, to its end, without blocking on a
+// FIFO, for files whose size cannot be trusted beforehand (the kernel's
+// /proc tables report none). False when it cannot be opened or read;
+// `text` is then undefined.
+bool readWholeFile(const std::string& path, std::string* text);
+
+// Replaces `path` with a file holding `text`: the new file is written
+// beside it under a unique name (mode 0600), flushed to the disk first when
+// `durable`, then renamed over `path`, so that a reader sees either the old
+// file or the whole new one. False, with errno set and nothing left behind,
+// when any step fails.
+bool replaceFile(const std::string& path, const std::string& text,
+                 bool durable);
+
+#endif

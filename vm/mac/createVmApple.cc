@@ -1,6 +1,0 @@
-// On a Mac the entry point is the JavaVM framework's, linked by the build.
-#include "vm/mac/jniVmMac.h"
-
-jniCreateVmFunction loadJniCreateVm(javaVm*) {
-  return reinterpret_cast<jniCreateVmFunction>(JNI_CreateJavaVM);
-}

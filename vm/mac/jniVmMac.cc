@@ -1,9 +1,0 @@
-#include "vm/mac/jniVmMac.h"
-
-jniVmMac::jniVmMac() {}
-
-jniVmMac::~jniVmMac() {}
-
-jniCreateVmFunction jniVmMac::getJniCreateVmPtr(char*) {
-  return loadJniCreateVm(this);
-}
