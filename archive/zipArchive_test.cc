@@ -7,7 +7,6 @@
 #include <functional>
 
 #include "archive/zipComment.h"
-#include "pack/manifest.h"
 #include "archive/zipReader.h"
 #include "tests/support/testSupport.h"
 #include "util/strings.h"
@@ -205,7 +204,6 @@ TEST(readArchiveEntry, readsTheManifestInEveryLayout) {
         readArchiveEntry((dir / "app.jar").c_str(), "META-INF/MANIFEST.MF");
     ASSERT_TRUE(manifest);
     EXPECT_EQ(kManifest, *manifest);
-    EXPECT_EQ("app.Main", readManifestMainClass((dir / "app.jar").c_str()));
   }
 }
 
@@ -215,7 +213,6 @@ TEST(readArchiveEntry, answersNothingForAMissingEntry) {
             buildArchive({{"app/Main.class", "cafe", false}}).bytes);
   EXPECT_FALSE(
       readArchiveEntry((dir / "app.jar").c_str(), "META-INF/MANIFEST.MF"));
-  EXPECT_FALSE(readManifestMainClass((dir / "app.jar").c_str()));
 }
 
 TEST(readArchiveEntry, refusesDamagedAndUnreadableEntries) {
@@ -256,8 +253,9 @@ TEST(readArchiveEntry, refusesDamagedAndUnreadableEntries) {
         buildArchive({{"META-INF/MANIFEST.MF", kManifest, c.deflated}});
     c.damage(&archive);
     writeFile(dir / "app.jar", archive.bytes);
-    std::string message = thrownMessage(
-        [&] { readManifestMainClass((dir / "app.jar").c_str()); });
+    std::string message = thrownMessage([&] {
+      readArchiveEntry((dir / "app.jar").c_str(), "META-INF/MANIFEST.MF");
+    });
     EXPECT_NE(std::string::npos, message.find(c.message)) << message;
     EXPECT_NE(std::string::npos, message.find(dir / "app.jar")) << message;
   }

@@ -1,9 +1,8 @@
 #include "archive/zipReader.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
+#include "archive/inflater.h"
 #include "archive/zipComment.h"
 #include "archive/zipFormat.h"
 #include "util/strings.h"
@@ -11,10 +10,6 @@
 using namespace zipFormat;
 
 namespace {
-
-// Inflate is fed and drained in pieces this large; zlib counts in 32 bits.
-const uint64_t kInputPiece = 1 << 30;
-const size_t kOutputPiece = 1 << 16;
 
 // The values of the ZIP64 extended information field in `extra` for those of
 // `fields` that hold the 32-bit marker, in the format's order. Returns false
@@ -206,7 +201,7 @@ void zipReader::readDirectory(uint64_t start, uint64_t length) {
                  std::to_string(length - at) + " bytes that are no entry");
 }
 
-zipSpan zipReader::locate(const zipEntry& entry) const {
+void zipReader::checkCopyable(const zipEntry& entry) const {
   const char* name = entry.name.c_str();
   if (entry.flags & kFlagEncrypted)
     throwMessage("'%s': entry '%s' is encrypted", filePath.c_str(), name);
@@ -224,7 +219,9 @@ zipSpan zipReader::locate(const zipEntry& entry) const {
       !(isUtf8(entry.name) && isUtf8(entry.comment)))
     throwDamaged("entry '" + entry.name +
                  "' is flagged UTF-8 but its name or comment is not");
+}
 
+zipSpan zipReader::locateData(const zipEntry& entry) const {
   uint64_t local = entry.localOffset;
   if (local > directoryStart || directoryStart - local < (uint64_t)kLocalLength)
     throwDamaged("bad local header of entry '" + entry.name + "'");
@@ -243,11 +240,13 @@ zipSpan zipReader::locate(const zipEntry& entry) const {
   if (entry.compressedSize > directoryStart - span.dataOffset)
     throwDamaged("the data of entry '" + entry.name +
                  "' runs into the central directory");
-  uint64_t dataEnd = span.dataOffset + entry.compressedSize;
+  return span;
+}
 
-  int localFlags = get2(header + kLocalFlags);
-  uint64_t descriptorLength = 0;
-  if (!(localFlags & kFlagDescriptor)) {
+uint64_t zipReader::checkTrailer(const zipEntry& entry,
+                                 const zipSpan& span) const {
+  const unsigned char* header = mapping.data() + span.offset;
+  if (!(get2(header + kLocalFlags) & kFlagDescriptor)) {
     // Without a data descriptor the local header holds the sizes and CRC;
     // sizes kept in its ZIP64 field are checked by decompressing.
     uint32_t localCompressed = get4(header + kLocalCompressed);
@@ -258,85 +257,50 @@ zipSpan zipReader::locate(const zipEntry& entry) const {
         (localSize != kZip64Marker && localSize != entry.size))
       throwDamaged("the local header of entry '" + entry.name +
                    "' disagrees with the central directory");
-  } else {
-    // A descriptor follows the data: an optional signature, the CRC and
-    // both sizes in 4 or 8 bytes each. The form whose values agree with
-    // the central directory is the one there.
-    const unsigned char* after = mapping.data() + dataEnd;
-    uint64_t room = directoryStart - dataEnd;
-    for (int signed_ = 1; signed_ >= 0 && !descriptorLength; signed_--) {
-      for (int wide = 0; wide <= 1 && !descriptorLength; wide++) {
-        uint64_t length = (signed_ ? 4 : 0) + 4 + (wide ? 16 : 8);
-        if (length > room) continue;
-        const unsigned char* fields = after + (signed_ ? 4 : 0);
-        if (signed_ && get4(after) != kDescriptorSignature) continue;
-        uint64_t compressed = wide ? get8(fields + 4) : get4(fields + 4);
-        uint64_t size = wide ? get8(fields + 12) : get4(fields + 8);
-        if (get4(fields) == entry.crc && compressed == entry.compressedSize &&
-            size == entry.size)
-          descriptorLength = length;
-      }
-    }
-    if (!descriptorLength)
-      throwDamaged("entry '" + entry.name + "' lacks its data descriptor");
+    return 0;
   }
-  span.length = dataEnd + descriptorLength - local;
+  // A descriptor follows the data: an optional signature, the CRC and
+  // both sizes in 4 or 8 bytes each. The form whose values agree with the
+  // central directory is the one there.
+  uint64_t dataEnd = span.dataOffset + entry.compressedSize;
+  const unsigned char* after = mapping.data() + dataEnd;
+  uint64_t room = directoryStart - dataEnd;
+  for (int signed_ = 1; signed_ >= 0; signed_--) {
+    for (int wide = 0; wide <= 1; wide++) {
+      uint64_t length = (signed_ ? 4 : 0) + 4 + (wide ? 16 : 8);
+      if (length > room) continue;
+      const unsigned char* fields = after + (signed_ ? 4 : 0);
+      if (signed_ && get4(after) != kDescriptorSignature) continue;
+      uint64_t compressed = wide ? get8(fields + 4) : get4(fields + 4);
+      uint64_t size = wide ? get8(fields + 12) : get4(fields + 8);
+      if (get4(fields) == entry.crc && compressed == entry.compressedSize &&
+          size == entry.size)
+        return length;
+    }
+  }
+  throwDamaged("entry '" + entry.name + "' lacks its data descriptor");
+}
+
+zipSpan zipReader::locate(const zipEntry& entry) const {
+  checkCopyable(entry);
+  zipSpan span = locateData(entry);
+  uint64_t dataEnd = span.dataOffset + entry.compressedSize;
+  span.length = dataEnd + checkTrailer(entry, span) - span.offset;
   return span;
 }
 
-template <typename sink>
-void zipReader::decode(const zipEntry& entry, sink&& consume) const {
+void zipReader::decode(
+    const zipEntry& entry,
+    const std::function<void(const char*, size_t)>& consume) const {
   zipSpan span = locate(entry);
-  const unsigned char* data = mapping.data() + span.dataOffset;
-  uint32_t crc = crc32(0, nullptr, 0);
-  if (entry.method == kMethodStored) {
-    for (uint64_t at = 0; at < entry.size; at += kInputPiece) {
-      uInt piece = (uInt)std::min(kInputPiece, entry.size - at);
-      crc = crc32(crc, data + at, piece);
-      consume(reinterpret_cast<const char*>(data + at), (size_t)piece);
-    }
-  } else {
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-      throwMessage("zlib cannot be initialised");
-    std::string piece(kOutputPiece, '\0');
-    uint64_t consumed = 0, produced = 0;
-    int status = Z_OK;
-    while (status == Z_OK) {
-      if (stream.avail_in == 0 && consumed < entry.compressedSize) {
-        stream.next_in = const_cast<Bytef*>(data + consumed);
-        stream.avail_in =
-            (uInt)std::min(kInputPiece, entry.compressedSize - consumed);
-        consumed += stream.avail_in;
-      }
-      stream.next_out = reinterpret_cast<Bytef*>(&piece[0]);
-      stream.avail_out = (uInt)piece.size();
-      status = inflate(&stream, Z_NO_FLUSH);
-      size_t got = piece.size() - stream.avail_out;
-      if (got > entry.size - produced) {
-        status = Z_DATA_ERROR;  // more content than recorded
-        break;
-      }
-      produced += got;
-      crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), (uInt)got);
-      try {
-        consume(piece.data(), got);
-      } catch (...) {
-        inflateEnd(&stream);
-        throw;
-      }
-      if (status == Z_BUF_ERROR && stream.avail_in == 0 &&
-          consumed < entry.compressedSize)
-        status = Z_OK;
-    }
-    bool whole = status == Z_STREAM_END && stream.avail_in == 0 &&
-                 consumed == entry.compressedSize && produced == entry.size;
-    inflateEnd(&stream);
-    if (!whole)
-      throwDamaged("entry '" + entry.name + "' holds damaged deflate data");
-  }
-  if (crc != entry.crc)
-    throwDamaged("entry '" + entry.name + "' fails its CRC check");
+  storedData data;
+  data.bytes = mapping.data() + span.dataOffset;
+  data.compressedSize = entry.compressedSize;
+  data.method = entry.method;
+  data.size = entry.size;
+  data.crc = entry.crc;
+  std::string problem = inflateStored(data, consume);
+  if (!problem.empty()) throwDamaged("entry '" + entry.name + "' " + problem);
 }
 
 std::string zipReader::read(const zipEntry& entry, uint64_t limit) const {

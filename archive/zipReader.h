@@ -10,7 +10,9 @@
 #ifndef LAUNCHER_ARCHIVE_ZIPREADER_H
 #define LAUNCHER_ARCHIVE_ZIPREADER_H
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,13 +76,19 @@ class zipReader {
 
  private:
   [[noreturn]] void throwDamaged(const std::string& what) const;
+  // The checks of locate, in its order: that the entry can be copied as it
+  // is stored; where its local header and data lie; the length of the data
+  // descriptor after the data (0 when the local header holds the sizes).
+  void checkCopyable(const zipEntry& entry) const;
+  zipSpan locateData(const zipEntry& entry) const;
+  uint64_t checkTrailer(const zipEntry& entry, const zipSpan& span) const;
   void readEndRecords(int64_t endRecord, uint64_t* directoryStart,
                       uint64_t* directoryLength);
   void readDirectory(uint64_t start, uint64_t length);
   // Runs `entry`'s data through inflate (or takes it as stored), handing
-  // each piece of content to `sink`, and checks size and CRC.
-  template <typename sink>
-  void decode(const zipEntry& entry, sink&& consume) const;
+  // each piece of content to `consume`, and checks size and CRC.
+  void decode(const zipEntry& entry,
+              const std::function<void(const char*, size_t)>& consume) const;
 
   std::string filePath;
   mappedFile mapping;

@@ -10,7 +10,6 @@
 #include "util/canonicalPath.h"
 #include "util/pathServices.h"
 #include "util/platformConventions.h"
-#include "util/processGlobals.h"
 #include "util/stringArray.h"
 #include "util/stringBuffer.h"
 #include "util/strings.h"

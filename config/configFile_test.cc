@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "tests/support/testSupport.h"
-#include "util/processGlobals.h"
 #include "util/strings.h"
 #include "config/environmentDump.h"
 #include "launch/idleVm.h"

@@ -46,101 +46,147 @@ struct optionField {
   std::string packRequest::*field;  // null for --vmparam and --show
 };
 
-}  // namespace
+const optionField kValueOptions[] = {
+    {"-o", &packRequest::output},
+    {"--launcher", &packRequest::launcher},
+    {"--mainclass", &packRequest::mainClass},
+    {"--directives", &packRequest::directivesFile},
+    {"--vmparam", nullptr},
+    {"--show", nullptr},
+};
 
-packCommand parsePackCommand(int argc, const char* const* argv) {
-  packCommand command;
-  packRequest& request = command.request;
-  bool packing = false, showing = false, optionsEnded = false;
-  bool hasJar = false;
+// An option argument taken apart: "--name=value", "-oVALUE" or "--name".
+struct optionArgument {
+  std::string name;
+  std::string value;
+  bool hasValue = false;
+};
 
-  for (int i = 1; i < argc; i++) {
-    std::string argument = argv[i];
-    if (optionsEnded || argument.empty() || argument[0] != '-' ||
-        argument == "-") {
-      if (argument.empty()) throwMessage("an empty JAR name was given");
-      if (hasJar)
-        request.libraries.push_back(argument);
-      else
-        request.jar = argument;
-      hasJar = packing = true;
-      continue;
+optionArgument splitOption(const std::string& argument) {
+  optionArgument option;
+  option.name = argument;
+  if (argument.compare(0, 2, "--") == 0) {
+    size_t equals = argument.find('=');
+    if (equals != std::string::npos) {
+      option.name = argument.substr(0, equals);
+      option.value = argument.substr(equals + 1);
+      option.hasValue = true;
     }
-    if (argument == "--") {
-      optionsEnded = true;
-      continue;
-    }
+  } else if (argument.compare(0, 2, "-o") == 0 && argument.size() > 2) {
+    option.name = "-o";
+    option.value = argument.substr(2);
+    option.hasValue = true;
+  }
+  if (option.name == "--output") option.name = "-o";
+  return option;
+}
 
-    std::string name = argument, value;
-    bool hasValue = false;
-    if (argument.compare(0, 2, "--") == 0) {
-      size_t equals = argument.find('=');
-      if (equals != std::string::npos) {
-        name = argument.substr(0, equals);
-        value = argument.substr(equals + 1);
-        hasValue = true;
+// Reads the arguments one by one into a command.
+class commandReader {
+ public:
+  commandReader(int argc, const char* const* argv) : argc(argc), argv(argv) {}
+
+  packCommand read() {
+    for (at = 1; at < argc; at++) {
+      std::string argument = argv[at];
+      if (optionsEnded || argument.empty() || argument[0] != '-' ||
+          argument == "-") {
+        addJar(argument);
+      } else if (argument == "--") {
+        optionsEnded = true;
+      } else if (!readOption(argument)) {
+        return command;  // --help or --version
       }
-    } else if (argument.compare(0, 2, "-o") == 0 && argument.size() > 2) {
-      name = "-o";
-      value = argument.substr(2);
-      hasValue = true;
     }
-    if (name == "--output") name = "-o";
-    if (name == "--help" || name == "-h") {
-      command.action = packCommand::help;
-      return command;
-    }
-    if (name == "--version") {
-      command.action = packCommand::version;
-      return command;
-    }
-    if (name == "--startup-cache") {
-      if (hasValue) throwMessage("option '--startup-cache' takes no value");
-      request.startupCache = true;
-      packing = true;
-      continue;
-    }
+    return finish();
+  }
 
-    static const optionField fields[] = {
-        {"-o", &packRequest::output},
-        {"--launcher", &packRequest::launcher},
-        {"--mainclass", &packRequest::mainClass},
-        {"--directives", &packRequest::directivesFile},
-        {"--vmparam", nullptr},
-        {"--show", nullptr},
-    };
+ private:
+  void addJar(const std::string& argument) {
+    if (argument.empty()) throwMessage("an empty JAR name was given");
+    if (hasJar)
+      command.request.libraries.push_back(argument);
+    else
+      command.request.jar = argument;
+    hasJar = packing = true;
+  }
+
+  // Carries out one option; false when it ends the reading (--help,
+  // --version).
+  bool readOption(const std::string& argument) {
+    optionArgument option = splitOption(argument);
+    if (option.name == "--help" || option.name == "-h") {
+      command.action = packCommand::help;
+      return false;
+    }
+    if (option.name == "--version") {
+      command.action = packCommand::version;
+      return false;
+    }
+    if (option.name == "--startup-cache") {
+      if (option.hasValue)
+        throwMessage("option '--startup-cache' takes no value");
+      command.request.startupCache = packing = true;
+      return true;
+    }
     const optionField* known = nullptr;
-    for (const optionField& candidate : fields)
-      if (name == candidate.name) known = &candidate;
+    for (const optionField& candidate : kValueOptions)
+      if (option.name == candidate.name) known = &candidate;
     if (!known)
       throwMessage("unknown option '%s' (see launcher-pack --help)",
                    argument.c_str());
-    if (!hasValue) {
-      if (i + 1 >= argc)
-        throwMessage("option '%s' needs a value", name.c_str());
-      value = argv[++i];
+    setValue(*known, valueOf(option));
+    return true;
+  }
+
+  // The option's value: joined to it, or the next argument.
+  std::string valueOf(const optionArgument& option) {
+    std::string value = option.value;
+    if (!option.hasValue) {
+      if (at + 1 >= argc)
+        throwMessage("option '%s' needs a value", option.name.c_str());
+      value = argv[++at];
     }
     if (value.empty())
-      throwMessage("option '%s' needs a non-empty value", name.c_str());
+      throwMessage("option '%s' needs a non-empty value", option.name.c_str());
+    return value;
+  }
 
+  void setValue(const optionField& option, const std::string& value) {
+    std::string name = option.name;
     if (name == "--show") {
       command.showFile = value;
       showing = true;
     } else if (name == "--vmparam") {
-      request.vmParams.push_back(value);
+      command.request.vmParams.push_back(value);
       packing = true;
     } else {
-      request.*(known->field) = value;
+      command.request.*(option.field) = value;
       packing = true;
     }
   }
 
-  if (showing) {
-    if (packing) throwMessage("--show takes no other options and no JAR");
-    command.action = packCommand::show;
+  packCommand finish() {
+    if (showing) {
+      if (packing) throwMessage("--show takes no other options and no JAR");
+      command.action = packCommand::show;
+      return command;
+    }
+    if (command.request.output.empty())
+      throwMessage("no output given: use -o OUT");
+    if (!hasJar) throwMessage("no JAR given");
     return command;
   }
-  if (request.output.empty()) throwMessage("no output given: use -o OUT");
-  if (!hasJar) throwMessage("no JAR given");
-  return command;
+
+  int argc;
+  const char* const* argv;
+  int at = 1;
+  packCommand command;
+  bool packing = false, showing = false, optionsEnded = false, hasJar = false;
+};
+
+}  // namespace
+
+packCommand parsePackCommand(int argc, const char* const* argv) {
+  return commandReader(argc, argv).read();
 }

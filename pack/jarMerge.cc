@@ -100,91 +100,132 @@ std::string joinServiceFiles(const std::vector<std::string>& files) {
   return joined;
 }
 
-mergePlan planMerge(const std::vector<const zipReader*>& jars) {
-  mergePlan plan;
-  bool merging = jars.size() > 1;
-  std::unordered_map<std::string, size_t> placed;  // name -> step
-  std::unordered_map<size_t, std::vector<std::string>> services;
-  std::vector<size_t> firstSignatures;  // steps of the first jar's
-  size_t manifestStep = SIZE_MAX;
-  bool libraryMultiRelease = false;
+namespace {
 
-  for (size_t j = 0; j < jars.size(); j++) {
+// Builds the plan of planMerge in phases: the entries of each jar in turn,
+// then the provider files joined, the manifest made multi-release, and the
+// first jar's signature dropped where merging changed its entries.
+class mergePlanner {
+ public:
+  explicit mergePlanner(const std::vector<const zipReader*>& jars)
+      : jars(jars), merging(jars.size() > 1) {}
+
+  mergePlan plan() {
+    for (size_t j = 0; j < jars.size(); j++) addJar(j);
+    joinServices();
+    if (libraryMultiRelease) makeMultiRelease();
+    if (firstChanged && !firstSignatures.empty()) dropFirstSignature();
+    return std::move(result);
+  }
+
+ private:
+  void addJar(size_t j) {
     const zipReader& jar = *jars[j];
     int signatureFiles = 0;
     for (const zipEntry& entry : jar.entries()) {
       jarEntryKind kind = classifyJarEntry(entry.name);
       if (kind == jarEntryKind::index && merging) continue;
-      if (j > 0) {
-        if (kind == jarEntryKind::signature) {
-          signatureFiles++;
-          continue;
-        }
-        if (kind == jarEntryKind::moduleInfo) continue;
-        if (kind == jarEntryKind::manifest) {
-          libraryMultiRelease |= isMultiRelease(jar.read(entry, kLargestText));
-          continue;
-        }
-      }
+      if (j > 0 && leftOutOfLibrary(jar, entry, kind, &signatureFiles))
+        continue;
       auto taken = placed.find(entry.name);
       if (taken != placed.end()) {
         if (kind == jarEntryKind::service)
           services[taken->second].push_back(jar.read(entry, kLargestText));
         continue;
       }
-      size_t step = plan.steps.size();
-      placed.emplace(entry.name, step);
-      mergeStep added;
-      added.jar = j;
-      added.entry = &entry;
-      plan.steps.push_back(std::move(added));
-      if (kind == jarEntryKind::service)
-        services[step].push_back(jar.read(entry, kLargestText));
-      if (kind == jarEntryKind::manifest) manifestStep = step;
-      if (kind == jarEntryKind::signature) firstSignatures.push_back(step);
+      addStep(j, entry, kind);
     }
     if (signatureFiles > 0)
-      plan.notes.push_back("left out the signature of '" +
-                           baseName(jar.path()) + "' (" +
-                           countFiles((size_t)signatureFiles) +
-                           "): merging invalidates it");
+      result.notes.push_back("left out the signature of '" +
+                             baseName(jar.path()) + "' (" +
+                             countFiles((size_t)signatureFiles) +
+                             "): merging invalidates it");
   }
 
-  bool firstChanged = false;
-  for (auto& [step, files] : services) {
-    if (files.size() < 2) continue;
-    plan.steps[step].generated = true;
-    plan.steps[step].content = joinServiceFiles(files);
-    firstChanged |= plan.steps[step].jar == 0;
+  // True for what a library does not bring: its signature files (counted
+  // in `signatureFiles`), its module descriptors and its manifest, of
+  // which only a "Multi-Release: true" counts.
+  bool leftOutOfLibrary(const zipReader& jar, const zipEntry& entry,
+                        jarEntryKind kind, int* signatureFiles) {
+    if (kind == jarEntryKind::signature) {
+      ++*signatureFiles;
+      return true;
+    }
+    if (kind == jarEntryKind::moduleInfo) return true;
+    if (kind == jarEntryKind::manifest) {
+      libraryMultiRelease |= isMultiRelease(jar.read(entry, kLargestText));
+      return true;
+    }
+    return false;
   }
-  if (libraryMultiRelease) {
+
+  void addStep(size_t j, const zipEntry& entry, jarEntryKind kind) {
+    size_t step = result.steps.size();
+    placed.emplace(entry.name, step);
+    mergeStep added;
+    added.jar = j;
+    added.entry = &entry;
+    result.steps.push_back(std::move(added));
+    if (kind == jarEntryKind::service)
+      services[step].push_back(jars[j]->read(entry, kLargestText));
+    if (kind == jarEntryKind::manifest) manifestStep = step;
+    if (kind == jarEntryKind::signature) firstSignatures.push_back(step);
+  }
+
+  void joinServices() {
+    for (auto& [step, files] : services) {
+      if (files.size() < 2) continue;
+      result.steps[step].generated = true;
+      result.steps[step].content = joinServiceFiles(files);
+      firstChanged |= result.steps[step].jar == 0;
+    }
+  }
+
+  void makeMultiRelease() {
     if (manifestStep == SIZE_MAX) {
       mergeStep made;
       made.generated = true;
       made.made = createManifestModel();
-      made.content = createMultiReleaseManifest("Manifest-Version: 1.0\r\n\r\n");
-      plan.steps.insert(plan.steps.begin(), std::move(made));
+      made.content =
+          createMultiReleaseManifest("Manifest-Version: 1.0\r\n\r\n");
+      result.steps.insert(result.steps.begin(), std::move(made));
       for (size_t& step : firstSignatures) step++;
-    } else {
-      mergeStep& manifest = plan.steps[manifestStep];
-      std::string text = jars[0]->read(*manifest.entry, kLargestText);
-      if (!isMultiRelease(text)) {
-        manifest.generated = true;
-        manifest.content = createMultiReleaseManifest(text);
-        firstChanged = true;
-      }
+      return;
     }
+    mergeStep& manifest = result.steps[manifestStep];
+    std::string text = jars[0]->read(*manifest.entry, kLargestText);
+    if (isMultiRelease(text)) return;
+    manifest.generated = true;
+    manifest.content = createMultiReleaseManifest(text);
+    firstChanged = true;
   }
-  if (firstChanged && !firstSignatures.empty()) {
+
+  void dropFirstSignature() {
     for (auto step = firstSignatures.rbegin(); step != firstSignatures.rend();
          ++step)
-      plan.steps.erase(plan.steps.begin() + (ptrdiff_t)*step);
-    plan.notes.insert(plan.notes.begin(),
-                      "left out the signature of '" + baseName(jars[0]->path()) +
-                          "' (" + countFiles(firstSignatures.size()) +
-                          "): merging changed its signed entries");
+      result.steps.erase(result.steps.begin() + (ptrdiff_t)*step);
+    result.notes.insert(result.notes.begin(),
+                        "left out the signature of '" +
+                            baseName(jars[0]->path()) + "' (" +
+                            countFiles(firstSignatures.size()) +
+                            "): merging changed its signed entries");
   }
-  return plan;
+
+  const std::vector<const zipReader*>& jars;
+  bool merging;
+  mergePlan result;
+  std::unordered_map<std::string, size_t> placed;  // name -> step
+  std::unordered_map<size_t, std::vector<std::string>> services;
+  std::vector<size_t> firstSignatures;  // steps of the first jar's
+  size_t manifestStep = SIZE_MAX;
+  bool libraryMultiRelease = false;
+  bool firstChanged = false;
+};
+
+}  // namespace
+
+mergePlan planMerge(const std::vector<const zipReader*>& jars) {
+  return mergePlanner(jars).plan();
 }
 
 void writeMerge(const mergePlan& plan,

@@ -19,7 +19,6 @@
 #include "util/pathServices.h"
 #include "util/pathText.h"
 #include "util/platformConventions.h"
-#include "util/processGlobals.h"
 #include "util/runningExecutable.h"
 #include "util/strings.h"
 
@@ -126,28 +125,43 @@ std::string directiveCheck::mainClass() const {
   return name ? name : "";
 }
 
-std::vector<std::string> packLauncher(const packRequest& request) {
-  const char* launcher = request.launcher.c_str();
+namespace {
+
+// The jars of `request`: the application, then its libraries.
+std::vector<std::string> jarsOf(const packRequest& request) {
   std::vector<std::string> jars{request.jar};
   jars.insert(jars.end(), request.libraries.begin(), request.libraries.end());
-  for (const std::string& jar : jars) checkJar(jar.c_str());
-  checkLauncher(launcher);
-  std::vector<std::string> inputs = jars;
+  return jars;
+}
+
+// Refuses inputs that cannot make a packed program: jars that are no
+// archives, a launcher that is none or carries one, an output that is one
+// of the inputs.
+void checkInputs(const packRequest& request) {
+  std::vector<std::string> inputs = jarsOf(request);
+  for (const std::string& jar : inputs) checkJar(jar.c_str());
+  checkLauncher(request.launcher.c_str());
   inputs.push_back(request.launcher);
   if (!request.directivesFile.empty()) inputs.push_back(request.directivesFile);
   for (const std::string& input : inputs)
     if (sameFile(request.output, input))
       throwMessage("the output '%s' is also an input ('%s')",
                    request.output.c_str(), input.c_str());
+}
 
-  std::string commandText =
-      createCommandDirectives(request.mainClass, request.vmParams,
-                              request.startupCache);
+// The directives the packed program carries: the command line's, then the
+// directives file's, each checked by the launcher's own reader; a
+// "mainclass" line from the manifest leads when neither names a main
+// class.
+std::string createDirectives(const packRequest& request) {
+  std::string commandText = createCommandDirectives(
+      request.mainClass, request.vmParams, request.startupCache);
   std::string fileText;
   std::string fileOrigin;
   if (!request.directivesFile.empty()) {
     fileText = createFileDirectives(
-        readDirectivesFile(request.directivesFile.c_str()), request.directivesFile);
+        readDirectivesFile(request.directivesFile.c_str()),
+        request.directivesFile);
     fileOrigin = "directives file '" + request.directivesFile + "'";
   }
 
@@ -177,12 +191,18 @@ std::vector<std::string> packLauncher(const packRequest& request) {
         "the directives take %zu bytes, more than the %zu that an "
         "archive comment holds",
         text.size(), kLargestComment);
+  return text;
+}
 
-  // Every entry that is copied is checked on the way (writeMerge): a
-  // damaged one fails the packing instead of the packed program.
+// Writes the output: the launcher image, then the merged archive with
+// `directives` as its comment. Every entry that is copied is checked on the
+// way (writeMerge): a damaged one fails the packing instead of the packed
+// program.
+std::vector<std::string> writePacked(const packRequest& request,
+                                     const std::string& directives) {
   std::vector<std::unique_ptr<zipReader>> readers;
   std::vector<const zipReader*> borrowed;
-  for (const std::string& jar : jars) {
+  for (const std::string& jar : jarsOf(request)) {
     readers.push_back(std::make_unique<zipReader>(jar));
     borrowed.push_back(readers.back().get());
   }
@@ -192,9 +212,16 @@ std::vector<std::string> packLauncher(const packRequest& request) {
   output.write(reinterpret_cast<const char*>(image.data()), image.size());
   zipWriter archive(&output, image.size());
   writeMerge(plan, borrowed, &archive);
-  archive.finish(text);
+  archive.finish(directives);
   output.commit();
   return plan.notes;
+}
+
+}  // namespace
+
+std::vector<std::string> packLauncher(const packRequest& request) {
+  checkInputs(request);
+  return writePacked(request, createDirectives(request));
 }
 
 std::string readCarriedDirectives(const char* path) {

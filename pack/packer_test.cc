@@ -6,7 +6,6 @@
 #include <string>
 
 #include "tests/support/testSupport.h"
-#include "util/processGlobals.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "util/canonicalPath.h"
 #include "util/fileHandles.h"
 #include "util/posixFile.h"
-#include "util/processGlobals.h"
 #include "util/stringArray.h"
 #include "util/strings.h"
 
@@ -115,11 +114,6 @@ char* createExePath(const char* name) {
     if (!colon || colon[1] == 0) return nullptr;
     element = colon + 1;
   }
-}
-
-char* getExecutablePath() {
-  char* resolved = createCanonicalPath(HACKexePath);
-  return resolved ? resolved : createStringCopy(HACKexePath);
 }
 
 int64_t getFileSize(const char* path) {

@@ -23,10 +23,6 @@ int testFile(const char* path);
 // that passes testFile wins. No execute permission is tested.
 char* createExePath(const char* name);
 
-// Returns a new string holding the canonical path of HACKexePath, or a copy
-// of HACKexePath when it cannot be resolved.
-char* getExecutablePath();
-
 // Returns a new absolute path. `path` starting with "/" is copied as
 // written. Otherwise its components are applied, as text, to the canonical
 // form of `base` (a file or a directory; null means the working directory):

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "tests/support/testSupport.h"
-#include "util/processGlobals.h"
 #include "util/stringArray.h"
 #include "util/strings.h"
 

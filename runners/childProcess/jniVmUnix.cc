@@ -15,7 +15,6 @@
 #include "runtime/javaCommandLine.h"
 #include "runtime/javaRuntimeSearch.h"
 #include "runtime/startupCache.h"
-#include "util/processGlobals.h"
 #include "util/strings.h"
 
 namespace {
