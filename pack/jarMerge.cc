@@ -84,12 +84,7 @@ std::string joinServiceFiles(const std::vector<std::string>& files) {
   std::string joined;
   std::unordered_set<std::string> seen;
   for (const std::string& file : files) {
-    size_t at = 0;
-    while (at < file.size()) {
-      size_t end = file.find_first_of("\r\n", at);
-      if (end == std::string::npos) end = file.size();
-      std::string line = file.substr(at, end - at);
-      at = end + 1;
+    for (std::string line : textLines(file)) {
       size_t hash = line.find('#');
       if (hash != std::string::npos) line.resize(hash);
       // Blanks around a provider name do not count, as for Java.

@@ -12,13 +12,7 @@ namespace {
 // The logical lines of the main section, continuations joined.
 std::vector<std::string> mainSectionLines(const std::string& manifest) {
   std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < manifest.size()) {
-    size_t end = manifest.find_first_of("\r\n", at);
-    if (end == std::string::npos) end = manifest.size();
-    std::string line = manifest.substr(at, end - at);
-    at = end + 1;
-    if (manifest.compare(end, 2, "\r\n") == 0) at++;
+  for (const std::string& line : textLines(manifest)) {
     if (line.empty()) break;
     if (line[0] == ' ' && !lines.empty())
       lines.back() += line.substr(1);

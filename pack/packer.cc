@@ -102,13 +102,9 @@ directiveCheck::directiveCheck(const std::string& sourceName)
 void directiveCheck::check(const std::string& text, const std::string& origin) {
   // Line by line, so that a refusal can name its line; the reader keeps no
   // state between lines other than the launch description.
-  int number = 1;
-  for (size_t at = 0; at < text.size(); number++) {
-    size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    at = end + 1;
-    if (text.compare(end, 2, "\r\n") == 0) at++;
+  int number = 0;
+  for (const std::string& line : textLines(text)) {
+    number++;
     try {
       configFile source(createStringCopy(sourceName.c_str()), &vm,
                         createStringCopy(line.c_str()));

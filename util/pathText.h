@@ -4,6 +4,7 @@
 #define LAUNCHER_UTIL_PATHTEXT_H
 
 #include <string>
+#include <vector>
 
 // The directory part of `path`: everything before its last "/", "/" for a
 // file in the root directory, "." for a bare name.
@@ -21,5 +22,10 @@ bool endsWith(const std::string& text, const std::string& suffix);
 
 // `text` without the characters of `blanks` at its start and end.
 std::string trimmed(const std::string& text, const char* blanks);
+
+// The lines of `text`, each ended by CR LF, LF or CR (or by the end of the
+// text), without their terminators. A text that ends with a terminator
+// has no empty line after it.
+std::vector<std::string> textLines(const std::string& text);
 
 #endif

@@ -1,0 +1,40 @@
+#include "util/pathText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+TEST(pathText, takesPathsApart) {
+  struct {
+    std::string path, directory, base, twoUp;
+  } cases[] = {
+      {"/a/b/c", "/a/b", "c", "/a"},
+      {"/c", "/", "c", ""},
+      {"c", ".", "c", ""},
+      {"a/b/", "a/b", "", "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.directory, directoryOf(c.path));
+    EXPECT_EQ(c.base, baseName(c.path));
+    EXPECT_EQ(c.twoUp, ancestorOf(c.path, 2));
+  }
+}
+
+TEST(pathText, trimsOnlyTheGivenBlanks) {
+  EXPECT_EQ("a b", trimmed(" \ta b\t ", " \t"));
+  EXPECT_EQ("\ra b", trimmed("\ra b ", " \t"));
+  EXPECT_EQ("", trimmed(" \t ", " \t"));
+  EXPECT_TRUE(endsWith("x.jsa.ok", ".ok"));
+  EXPECT_FALSE(endsWith("ok", ".ok"));
+}
+
+TEST(pathText, splitsLinesAtEveryKindOfTerminator) {
+  typedef std::vector<std::string> lines;
+  EXPECT_EQ(lines{}, textLines(""));
+  EXPECT_EQ((lines{"a", "b", "c", "d"}), textLines("a\r\nb\nc\rd"));
+  EXPECT_EQ((lines{"a", "", "b"}), textLines("a\n\nb\n"));
+  EXPECT_EQ((lines{"a", ""}), textLines("a\r\n\r\n"));
+  EXPECT_EQ((lines{"", "", "a"}), textLines("\r\ra"));
+}
