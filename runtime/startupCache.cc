@@ -18,6 +18,7 @@
 #include "util/pathServices.h"
 #include "util/pathText.h"
 #include "util/posixFile.h"
+#include "util/privateDirectory.h"
 #include "util/processGlobals.h"
 #include "util/strings.h"
 #include "util/uniqueFile.h"
@@ -26,18 +27,6 @@ namespace {
 
 void trace(const std::string& text) {
   if (debug) printf("startup cache: %s\n", text.c_str());
-}
-
-// Creates `path` and its missing parents, mode 0700. False on failure,
-// with errno set.
-bool makeDirectories(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    std::string prefix = path.substr(0, slash);
-    if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) break;
-  }
-  struct stat status;
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // "size seconds nanoseconds" of the file's last change, or "" when it
@@ -167,15 +156,8 @@ std::string hashText(const std::string& text) {
 }
 
 std::string startupCache::defaultDirectory(const std::string& executable) {
-  std::string base;
-  const char* xdg = getenv("XDG_CACHE_HOME");
-  const char* home = getenv("HOME");
-  if (xdg && xdg[0] == '/')
-    base = xdg;
-  else if (home && home[0] == '/')
-    base = std::string(home) + "/.cache";
-  else
-    return "";
+  std::string base = userCacheBase();
+  if (base.empty()) return "";
   return base + "/" + baseName(executable) + "-" +
          hashText(executable).substr(0, 8);
 }
@@ -200,18 +182,23 @@ startupCache::startupCache(const char* configuredDirectory,
   aheadOfTime = version >= 24;
   key = hashText(keyText(parts, this->javaProgram, how));
   finalFile = directory + "/" + key + (aheadOfTime ? ".aot" : ".jsa");
-  if (!useFinishedFile()) startRecording();
+  if (!useFinishedFile() && !blocked) startRecording();
 }
 
 bool startupCache::chooseDirectory(const char* configured,
                                    const std::string& executable) {
   directory = *configured ? configured : defaultDirectory(executable);
   if (directory.empty()) {
-    trace("none (neither XDG_CACHE_HOME nor HOME is set)");
+    trace("none (the user has no home directory)");
     return false;
   }
-  if (!makeDirectories(directory) || access(directory.c_str(), W_OK) != 0) {
-    trace("none (" + directory + ": " + strerror(errno) + ")");
+  // What lies there is handed to Java: the directory, and for the default
+  // place the user's cache directory above it, must be the user's alone.
+  std::string refusal;
+  if (!*configured) refusal = preparePrivateDirectory(directoryOf(directory));
+  if (refusal.empty()) refusal = preparePrivateDirectory(directory);
+  if (!refusal.empty()) {
+    trace("none (" + refusal + ")");
     return false;
   }
   return true;
@@ -219,6 +206,16 @@ bool startupCache::chooseDirectory(const char* configured,
 
 bool startupCache::useFinishedFile() {
   std::string check = finalFile + ".ok";
+  // A file that another user could have written is never handed to Java:
+  // a class archive is code.
+  for (const std::string& file : {finalFile, check}) {
+    std::string distrust = distrustOfPrivateFile(file);
+    if (!distrust.empty() && distrust != "is missing") {
+      trace("none ('" + file + "' " + distrust + ")");
+      blocked = true;
+      return false;
+    }
+  }
   std::string found = signature(finalFile);
   if (!found.empty() && readSmallFile(check) == found + "\n") {
     if (aheadOfTime)

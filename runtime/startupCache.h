@@ -75,15 +75,19 @@ class startupCache {
   void afterJava(const std::vector<char*>& javaOptions);
 
   // The directory used for `executable` (canonical) when the directive
-  // names none: $XDG_CACHE_HOME, else $HOME/.cache, then the executable's
-  // name and a short hash of its path. "" when neither variable is set.
+  // names none: the user's cache directory (userCacheBase: $XDG_CACHE_HOME
+  // when the user owns it, else .cache in the home directory of the
+  // password file), then the executable's name and a short hash of its
+  // path. "" when the user has no home.
   static std::string defaultDirectory(const std::string& executable);
 
  private:
   // Sets `directory` and makes it; false (traced) when there is none.
   bool chooseDirectory(const char* configured, const std::string& executable);
   // Adds the options that use the finished cache file of the key when it is
-  // there and whole; false when it is not (it is then removed).
+  // there and whole; false when it is not (it is then removed), or when it
+  // or its check file cannot be trusted (then `blocked` is set: the launch
+  // runs without a cache).
   bool useFinishedFile();
   // Makes the record file and adds the options that record into it.
   void startRecording();
@@ -101,6 +105,7 @@ class startupCache {
   std::vector<std::string> options;
   bool aheadOfTime = false;   // Java 24 and later
   bool recording = false;
+  bool blocked = false;       // a file of the key cannot be trusted
 };
 
 // The 64-bit FNV-1a hash of `text`, as 16 hexadecimal digits: the stable

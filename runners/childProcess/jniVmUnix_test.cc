@@ -751,3 +751,76 @@ TEST_F(jniVmUnixTest, startupCacheStaysOutOfTheWayWhenItCannotWork) {
     EXPECT_FALSE(fileExists(c.cache));
   }
 }
+
+// What another user could have written is never handed to Java, since a
+// class archive is code: a cache directory that others control, and cache
+// or check files that are not the user's own private files. The launch
+// runs without a cache and says why under "+DEBUG".
+TEST_F(jniVmUnixTest, startupCacheTrustsOnlyTheUsersOwnFiles) {
+  std::string runs = scratch / "runs";
+  std::string java = cacheStandIn(scratch / "jdk17", "17.0.2", runs);
+  struct {
+    const char* name;
+    std::function<void(const std::string& cache, const std::string& archive)>
+        plant;
+    std::string reason;
+    bool needsRoot;
+  } cases[] = {
+      {"directory writable by all",
+       [](const std::string& cache, const std::string&) {
+         chmod(cache.c_str(), 0777);
+       },
+       "' is writable by other users)", false},
+      {"directory of another user",
+       [](const std::string& cache, const std::string&) {
+         chown(cache.c_str(), 4242, 4242);
+       },
+       "' belongs to user 4242)", true},
+      {"directory through a link",
+       [](const std::string& cache, const std::string&) {
+         rename(cache.c_str(), (cache + ".real").c_str());
+         symlink((cache + ".real").c_str(), cache.c_str());
+       },
+       "' is not a directory of its own (a symbolic link?))", false},
+      {"archive writable by all",
+       [](const std::string&, const std::string& archive) {
+         chmod(archive.c_str(), 0666);
+       },
+       "' is writable by other users)", false},
+      {"archive of another user",
+       [](const std::string&, const std::string& archive) {
+         chown(archive.c_str(), 4242, 4242);
+       },
+       "' belongs to user 4242)", true},
+      {"check file through a link",
+       [](const std::string&, const std::string& archive) {
+         std::string check = archive + ".ok";
+         rename(check.c_str(), (check + ".real").c_str());
+         symlink((check + ".real").c_str(), check.c_str());
+       },
+       "' is a symbolic link)", false},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && geteuid() != 0) continue;
+    std::string cache = scratch / ("cache" + std::to_string(index++));
+    launchWithCache(java, cache, runs);  // records the archive
+    strings files = directoryEntries(cache);
+    ASSERT_EQ(2u, files.size()) << ::testing::PrintToString(files);
+    std::string archive = cache + "/" + files[0];
+    c.plant(cache, archive);
+
+    std::string traced;
+    std::string run;
+    {
+      debugTrace tracing;
+      capturedOutput out(STDOUT_FILENO, scratch / "out");
+      run = launchWithCache(java, cache, runs);
+      traced = out.finish();
+    }
+    EXPECT_EQ("-cp " + java + " Main", run);
+    EXPECT_TRUE(has(traced, "startup cache: none ('")) << traced;
+    EXPECT_TRUE(has(traced, c.reason)) << traced;
+  }
+}

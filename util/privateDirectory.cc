@@ -1,0 +1,76 @@
+#include "util/privateDirectory.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "util/fileHandles.h"
+#include "util/posixFile.h"
+#include "util/trust.h"
+#include "util/userDatabase.h"
+
+namespace {
+
+// Creates the missing directories of `path`, each mode 0700. False, with
+// errno set, when one cannot be made.
+bool makeDirectories(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    std::string prefix = path.substr(0, slash);
+    if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+}  // namespace
+
+std::string preparePrivateDirectory(const std::string& path) {
+  std::string named = "'" + path + "'";
+  if (!makeDirectories(path)) return named + ": " + strerror(errno);
+  fileDescriptor fd(
+      openFile(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+  if (!fd.valid()) {
+    if (errno == ELOOP || errno == ENOTDIR)
+      return named + " is not a directory of its own (a symbolic link?)";
+    return named + ": " + strerror(errno);
+  }
+  struct stat status;
+  if (fstat(fd.get(), &status) != 0) return named + ": " + strerror(errno);
+  uid_t user = geteuid();
+  if (status.st_uid != user)
+    return named + " belongs to user " +
+           std::to_string((unsigned long)status.st_uid);
+  std::string distrust = distrustOf(status, user);
+  if (!distrust.empty()) return named + " " + distrust;
+  if (faccessat(fd.get(), ".", W_OK, AT_EACCESS) != 0)
+    return named + ": " + strerror(errno);
+  return "";
+}
+
+std::string distrustOfPrivateFile(const std::string& path) {
+  fileDescriptor fd(openFile(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd.valid())
+    return errno == ENOENT ? "is missing"
+           : errno == ELOOP ? "is a symbolic link"
+                            : strerror(errno);
+  struct stat status;
+  if (fstat(fd.get(), &status) != 0) return strerror(errno);
+  if (!S_ISREG(status.st_mode)) return "is not a regular file";
+  uid_t user = geteuid();
+  if (status.st_uid != user)
+    return "belongs to user " + std::to_string((unsigned long)status.st_uid);
+  return distrustOf(status, user);
+}
+
+std::string userCacheBase() {
+  const char* xdg = getenv("XDG_CACHE_HOME");
+  struct stat status;
+  if (xdg && xdg[0] == '/' && stat(xdg, &status) == 0 &&
+      S_ISDIR(status.st_mode) && status.st_uid == geteuid())
+    return xdg;
+  std::string home = effectiveUserHome();
+  return home.empty() ? "" : home + "/.cache";
+}
