@@ -153,6 +153,37 @@ TEST(zipComment, searchesWindowsThatOverlapByARecord) {
   }
 }
 
+TEST(zipComment, findsRecordsOnEitherSideOfEveryReadBoundary) {
+  // The tail is read backwards 4,096 record positions at a time, each read
+  // with the 21 bytes after its highest position. With n bytes of comment
+  // the record lies 22 + n bytes before the end: n = 4,096k is the highest
+  // position of read k (its signature's last bytes lie in read k - 1's
+  // positions), n = 4,096k + 4,095 the lowest. A stray signature with a
+  // wrong length sits on the lowest position of each read before the
+  // record's, which must not stop the search.
+  const size_t lengths[] = {0, 1, 4095, 4096, 4097, 8191, 8192, 61439, 61440, 65535};
+  scratchDirectory scratch;
+  std::string path = scratch / "file";
+  for (size_t length : lengths) {
+    for (size_t imageLength : {(size_t)0, (size_t)70000}) {
+      SCOPED_TRACE(std::to_string(length) + " after " +
+                   std::to_string(imageLength));
+      std::string comment = commentText(length);
+      // The lowest position of read k lies 22 + 4,096k + 4,095 bytes
+      // before the end, in the comment when that is long enough.
+      std::string stray = endRecord("", 1);
+      for (size_t before = 22 + 4095; before <= length; before += 4096)
+        comment.replace(length - before, stray.size(), stray);
+      std::string bytes = image(imageLength) + endRecord(comment);
+      writeFile(path, bytes);
+      ownedString found(getZipComment(path.c_str()));
+      ASSERT_TRUE(found);
+      EXPECT_EQ(comment, std::string(found.get(), length));
+      EXPECT_EQ((int64_t)(imageLength), findEndRecord(path.c_str()));
+    }
+  }
+}
+
 TEST(zipComment, fileOfSeveralWindowsWithoutArchiveHasNoComment) {
   scratchDirectory scratch;
   // Records that are not at the end, one straddling every window boundary
