@@ -29,6 +29,14 @@ const int64_t kTailLength = kRecordLength + 65535;
 // fault per 4 KiB), which costs more.
 const int64_t kChunk = 4096;
 
+// An ELF image's header: the fields that tell where its section header
+// table, which the link editor writes last, ends. The offsets of the 32-
+// and 64-bit layouts (class 1 and 2); only little-endian images are read.
+const int kElfHeaderLength = 64;
+const int kElfClass = 4, kElfData = 5;
+const int kElfShoff64 = 0x28, kElfShentsize64 = 0x3a, kElfShnum64 = 0x3c;
+const int kElfShoff32 = 0x20, kElfShentsize32 = 0x2e, kElfShnum32 = 0x30;
+
 // The last byte equal to `byte` among the `length` bytes at `data`, or null.
 const unsigned char* lastByte(const unsigned char* data, size_t length,
                               unsigned char byte) {
@@ -60,6 +68,10 @@ class tailSearch {
     // bytes and the rest of a record at the highest.
     for (int64_t high = size - kRecordLength; high >= lowest; high -= kChunk) {
       int64_t low = high - kChunk + 1 > lowest ? high - kChunk + 1 : lowest;
+      // After the first round, before reading the rest: a launcher image
+      // alone (with a configuration file beside it) has nothing appended.
+      if (high == size - kRecordLength - kChunk && endsWithElfImage())
+        return -1;
       if (!read(low, high + kRecordLength - low)) return -1;
       for (size_t left = (size_t)(high - low) + 1;;) {
         const unsigned char* at = lastByte(buffer, left, kSignatureFirstByte);
@@ -99,6 +111,32 @@ class tailSearch {
     start = offset;
     held = done;
     return done == count;
+  }
+
+  // True when the file is an ELF image that ends exactly where its section
+  // header table ends: nothing was appended to it, so it carries no
+  // archive, whatever its last bytes happen to hold.
+  bool endsWithElfImage() {
+    unsigned char header[kElfHeaderLength];
+    ssize_t done = readAt(fd.get(), header, sizeof header, 0);
+    if (done < 0) fail();
+    if (done < kElfHeaderLength || memcmp(header, "\177ELF", 4) != 0 ||
+        header[kElfData] != 1)
+      return false;
+    uint64_t offset, count, entrySize;
+    if (header[kElfClass] == 2) {
+      offset = get8(header + kElfShoff64);
+      entrySize = get2(header + kElfShentsize64);
+      count = get2(header + kElfShnum64);
+    } else if (header[kElfClass] == 1) {
+      offset = get4(header + kElfShoff32);
+      entrySize = get2(header + kElfShentsize32);
+      count = get2(header + kElfShnum32);
+    } else {
+      return false;
+    }
+    return count > 0 && offset <= (uint64_t)size &&
+           offset + count * entrySize == (uint64_t)size;
   }
 
   [[noreturn]] void fail() {

@@ -10,7 +10,10 @@
 // (borrowed), "" for an empty comment, or null when there is none. Only the
 // file's last 65,557 bytes can hold such a record (a comment is at most
 // 65,535 bytes); they are read and searched backwards, 4 KiB at a time,
-// so a record near the end costs one read. Throws "Zip file size is
+// so a record near the end costs one read. An ELF image that ends where its
+// section header table ends has nothing appended and so no record; that is
+// checked after the first 4 KiB, so that a launcher image alone costs two
+// reads, not sixteen. Throws "Zip file size is
 // unreasonably small" for a file shorter than 22 bytes, "Unable to open
 // '%s'" when it cannot be opened or is not a regular file, and "Unable to
 // read '%s': <reason>" when reading fails.

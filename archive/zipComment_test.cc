@@ -184,6 +184,60 @@ TEST(zipComment, findsRecordsOnEitherSideOfEveryReadBoundary) {
   }
 }
 
+// `bytes` with an ELF header of class `elfClass` (1: 32-bit, 2: 64-bit,
+// little-endian) written over its start, whose section header table of 64
+// entries of 64 bytes ends at `tableEnd`.
+std::string withElfHeader(std::string bytes, int elfClass, size_t tableEnd) {
+  auto put = [&](size_t at, uint64_t value, int length) {
+    for (int i = 0; i < length; i++) bytes[at + i] = (char)(value >> (8 * i));
+  };
+  bytes.replace(0, 7, "\177ELF\0\1\1", 7);
+  bytes[4] = (char)elfClass;
+  if (elfClass == 2) {
+    put(0x28, tableEnd - 64 * 64, 8);
+    put(0x3a, 64, 2);
+    put(0x3c, 64, 2);
+  } else {
+    put(0x20, tableEnd - 64 * 64, 4);
+    put(0x2e, 64, 2);
+    put(0x30, 64, 2);
+  }
+  return bytes;
+}
+
+TEST(zipComment, anElfImageThatEndsWithItsSectionTableCarriesNothing) {
+  // Records whose comment would end the file, one in the last 4 KiB and one
+  // before them: an ELF image that ends with its section header table has
+  // nothing appended, and only the first is found before that is checked.
+  // With anything after the table, the record is found wherever it is.
+  const std::string nearComment = commentText(100);
+  const std::string farComment = commentText(6000);
+  struct testCase {
+    std::string description;
+    std::string bytes;
+    std::string expected;
+  };
+  std::string near = image(20000) + endRecord(nearComment);
+  std::string far = image(20000) + endRecord(farComment);
+  const testCase cases[] = {
+      {"64-bit, record near the end", withElfHeader(near, 2, near.size()),
+       nearComment},
+      {"64-bit, record further back", withElfHeader(far, 2, far.size()),
+       "<null>"},
+      {"32-bit, record further back", withElfHeader(far, 1, far.size()),
+       "<null>"},
+      {"archive after the table", withElfHeader(far, 2, 20000), farComment},
+      {"table ends before the end", withElfHeader(far, 2, far.size() - 1),
+       farComment},
+      {"not an ELF image", far, farComment},
+  };
+  scratchDirectory scratch;
+  for (const testCase& c : cases) {
+    SCOPED_TRACE(c.description);
+    EXPECT_EQ(c.expected, commentOf(scratch, c.bytes));
+  }
+}
+
 TEST(zipComment, fileOfSeveralWindowsWithoutArchiveHasNoComment) {
   scratchDirectory scratch;
   // Records that are not at the end, one straddling every window boundary
