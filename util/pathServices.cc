@@ -67,9 +67,12 @@ char* createApplied(std::string result, const char* path) {
 
 char* createAbsolutePath(const char* base, const char* path) {
   if (path[0] == '/') return createStringCopy(path);
-  return createApplied(
-      base ? canonicalBase(base) : canonicalBase(currentDirectory().c_str()),
-      path);
+  if (base) return createApplied(canonicalBase(base), path);
+  // The system reports the working directory in canonical form already
+  // (getcwd resolves every link), so it is not resolved again.
+  std::string directory = currentDirectory();
+  if (directory == "/") directory.clear();
+  return createApplied(directory, path);
 }
 
 char* createPathIn(const char* directory, const char* path) {
