@@ -14,8 +14,11 @@ launchContext::launchContext(const char* ownPath, int argc, char** argv)
 launchContext::~launchContext() { deleteTempFiles(); }
 
 char* launchContext::createResolvedOwnPath() const {
-  char* resolved = createCanonicalPath(ownPath.get());
-  return resolved ? resolved : createStringCopy(ownPath.get());
+  if (!resolvedOwnPath) {
+    char* resolved = createCanonicalPath(ownPath.get());
+    resolvedOwnPath.reset(resolved ? resolved : createStringCopy(ownPath.get()));
+  }
+  return createStringCopy(resolvedOwnPath.get());
 }
 
 void launchContext::addTempFile(const char* path) {

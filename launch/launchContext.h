@@ -23,7 +23,9 @@ class launchContext {
   // Borrowed.
   const char* getOwnPath() const { return ownPath.get(); }
   // Returns a new string: the own path with every link resolved, or a copy
-  // of it when it cannot be resolved. The caller frees it.
+  // of it when it cannot be resolved. The caller frees it. Resolved on the
+  // first call and kept: the driver and the runner both ask, on the
+  // launch's own thread.
   char* createResolvedOwnPath() const;
   int getArgc() const { return argc; }
   char** getArgv() const { return argv; }
@@ -44,6 +46,7 @@ class launchContext {
 
  private:
   ownedString ownPath;
+  mutable ownedString resolvedOwnPath;  // null until first asked for
   int argc;
   char** argv;
   stringArray tempFiles;

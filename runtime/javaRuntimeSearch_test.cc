@@ -190,19 +190,24 @@ TEST(javaRuntimeSearch, choosesTheFirstCandidateTheRangeAdmits) {
 
 TEST(javaRuntimeSearch, findsInstalledRuntimesInTheStandardPlaces) {
   scratchDirectory root;
-  scratchDirectory home;
+  scratchDirectory scratch;
+  // A home whose name would be a pattern to glob: it is taken as written.
+  std::string home = scratch / "ann*[x]";
+  std::string java21 = makeRuntime(root / "usr/lib/jvm/java-21", "21");
   std::vector<std::string> expected = {
       makeRuntime(root / "usr/lib/jvm/java-17", "17"),
+      java21,  // one place's runtimes in name order
       makeRuntime(root / "usr/java/jdk1.8", "1.8.0"),
       makeRuntime(root / "opt/java/zulu", "21"),
       makeRuntime(root / "opt/jdk-25", "25"),
-      makeRuntime(home / ".sdkman/candidates/java/21.0.1-tem", "21"),
-      makeRuntime(home / ".jdks/corretto-11", "11")};
+      makeRuntime(home + "/.sdkman/candidates/java/21.0.1-tem", "21"),
+      makeRuntime(home + "/.jdks/corretto-11", "11")};
   // Not runtimes: a directory without bin/java, a link to one already
-  // found.
+  // found, a hidden directory, one in /opt not named jdk*.
   mkdir((root / "usr/lib/jvm/broken").c_str(), 0755);
   ASSERT_EQ(0, symlink((root / "usr/lib/jvm/java-17").c_str(),
                        (root / "usr/lib/jvm/java-1.17").c_str()));
-  EXPECT_EQ(expected,
-            findInstalledJavaPrograms(root.path(), home.path().c_str()));
+  makeRuntime(root / "usr/lib/jvm/.java-11", "11");
+  makeRuntime(root / "opt/other-11", "11");
+  EXPECT_EQ(expected, findInstalledJavaPrograms(root.path(), home.c_str()));
 }

@@ -40,23 +40,6 @@ std::string canonicalBase(const char* base) {
   return result;
 }
 
-fileDescriptor openForReading(const char* path) {
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer forever; it
-  // changes nothing for the regular files that are read.
-  fileDescriptor fd(openFile(path, O_RDONLY | O_NONBLOCK));
-  // Only regular files have a size to read: a directory, a device or a
-  // file of /proc would report none or a meaningless one.
-  struct stat status;
-  if (fd.valid() && (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)))
-    fd.reset();
-  if (!fd.valid()) throwMessage("Unable to open '%s'", path);
-  return fd;
-}
-
-}  // namespace
-
-namespace {
-
 // Applies the components of the relative `path` to `result`, a canonical
 // directory with the root as "", and returns the new string.
 char* createApplied(std::string result, const char* path) {
@@ -84,9 +67,12 @@ char* createApplied(std::string result, const char* path) {
 
 char* createAbsolutePath(const char* base, const char* path) {
   if (path[0] == '/') return createStringCopy(path);
-  return createApplied(
-      base ? canonicalBase(base) : canonicalBase(currentDirectory().c_str()),
-      path);
+  if (base) return createApplied(canonicalBase(base), path);
+  // The system reports the working directory in canonical form already
+  // (getcwd resolves every link), so it is not resolved again.
+  std::string directory = currentDirectory();
+  if (directory == "/") directory.clear();
+  return createApplied(directory, path);
 }
 
 char* createPathIn(const char* directory, const char* path) {
@@ -116,49 +102,34 @@ char* createExePath(const char* name) {
   }
 }
 
+fileDescriptor openRegularFile(const char* path, int64_t* size) {
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer forever; it
+  // changes nothing for the regular files that are read.
+  fileDescriptor fd(openFile(path, O_RDONLY | O_NONBLOCK));
+  // Only regular files have a size to read: a directory, a device or a
+  // file of /proc would report none or a meaningless one.
+  struct stat status;
+  if (fd.valid() && (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)))
+    fd.reset();
+  if (!fd.valid()) throwMessage("Unable to open '%s'", path);
+  *size = status.st_size;
+  return fd;
+}
+
 int64_t getFileSize(const char* path) {
-  fileDescriptor fd = openForReading(path);
-  off_t size = lseek(fd.get(), 0, SEEK_END);
-  if (size < 0) throwMessage("Unable to read '%s': %s", path, strerror(errno));
+  int64_t size;
+  openRegularFile(path, &size);
   return size;
 }
 
 char* createFileContent(const char* path, int64_t offset, int64_t count) {
-  fileDescriptor fd = openForReading(path);
+  int64_t size;
+  fileDescriptor fd = openRegularFile(path, &size);
   ownedString content(new char[count + 1]);
-  int64_t done = 0;
-  while (done < count) {
-    ssize_t n =
-        pread(fd.get(), content.get() + done, count - done, offset + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throwMessage("Unable to read '%s': %s", path, strerror(errno));
-    if (n == 0) break;
-    done += n;
-  }
+  ssize_t done = readAt(fd.get(), content.get(), count, offset);
+  if (done < 0) throwMessage("Unable to read '%s': %s", path, strerror(errno));
   // A file that shrank meanwhile leaves no unread bytes behind the text.
   memset(content.get() + done, 0, count - done + 1);
-  return content.release();
-}
-
-char* createFileTail(const char* path, int64_t count, int64_t* size,
-                     int64_t* length) {
-  fileDescriptor fd = openForReading(path);
-  off_t end = lseek(fd.get(), 0, SEEK_END);
-  if (end < 0) throwMessage("Unable to read '%s': %s", path, strerror(errno));
-  int64_t wanted = end < count ? end : count;
-  ownedString content(new char[wanted + 1]);
-  int64_t done = 0;
-  while (done < wanted) {
-    ssize_t n = pread(fd.get(), content.get() + done, wanted - done,
-                      end - wanted + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throwMessage("Unable to read '%s': %s", path, strerror(errno));
-    if (n == 0) break;
-    done += n;
-  }
-  content[done] = 0;
-  *size = end;
-  *length = done;
   return content.release();
 }
 

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "util/fileHandles.h"
+
 class stringArray;
 
 // Returns 1 when the file is there, else 0. Unix: its status can be read
@@ -39,6 +41,12 @@ char* createAbsolutePath(const char* base, const char* path);
 // against their source's directory without a system call each.
 char* createPathIn(const char* directory, const char* path);
 
+// Opens the regular file `path` for reading (close-on-exec, without
+// waiting on a FIFO) and stores its size in bytes in `*size`. Throws
+// "Unable to open '%s'" when it cannot be opened or is not a regular file
+// (a directory, a device).
+fileDescriptor openRegularFile(const char* path, int64_t* size);
+
 // Returns the size of the file in bytes. Throws "Unable to open '%s'" when
 // it cannot be opened for reading or is not a regular file (a directory, a
 // device), "Unable to read '%s': <reason>" when its end cannot be found.
@@ -49,12 +57,6 @@ int64_t getFileSize(const char* path);
 // unchanged, NUL bytes included. Throws "Unable to open '%s'" as
 // getFileSize does, "Unable to read '%s': <reason>" when reading fails.
 char* createFileContent(const char* path, int64_t offset, int64_t count);
-
-// Returns a new buffer holding the last min(file size, `count`) bytes of the
-// file, then a NUL, and stores the file's size in `*size` and the number of
-// bytes read in `*length`. One open, one read. Throws as createFileContent.
-char* createFileTail(const char* path, int64_t count, int64_t* size,
-                     int64_t* length);
 
 // Creates a new, uniquely named file under /tmp holding `text` (without its
 // terminator), mode 0600, and returns its new path: createTempFile with the

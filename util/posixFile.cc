@@ -53,6 +53,19 @@ bool sendAll(int fd, const void* data, size_t length) {
   });
 }
 
+ssize_t readAt(int fd, void* data, size_t length, off_t offset) {
+  char* at = static_cast<char*>(data);
+  size_t done = 0;
+  while (done < length) {
+    ssize_t n = pread(fd, at + done, length - done, offset + (off_t)done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += (size_t)n;
+  }
+  return (ssize_t)done;
+}
+
 bool readAll(int fd, std::string* text) {
   std::vector<char> chunk(65536);
   for (;;) {

@@ -23,6 +23,13 @@ bool writeAll(int fd, const void* data, size_t length);
 // gone makes it return false instead of raising SIGPIPE.
 bool sendAll(int fd, const void* data, size_t length);
 
+// Reads up to `length` bytes of `fd` at `offset` into `data` (pread: the
+// file position stays), going on after interruptions and short reads until
+// all are read or the file ends. Returns how many were read (fewer than
+// `length` only where the file ends), or -1 with errno set when a read
+// fails.
+ssize_t readAt(int fd, void* data, size_t length, off_t offset);
+
 // Appends what `fd` holds from its current position to its end to `text`.
 // False, with errno set, when a read fails.
 bool readAll(int fd, std::string* text);

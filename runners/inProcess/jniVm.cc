@@ -40,11 +40,12 @@ void jniVm::run(launchContext& launch) {
   jniCreateVmFunction create = getJniCreateVmPtr(javaPath);
   if (!create) throw createStringCopy("No Java VM entry point available.");
 
-  int version = getLibraryRuntimeVersion(reinterpret_cast<void*>(create));
+  std::string library = runtimeLibraryOf(create);
+  int version = getLibraryRuntimeVersion(library.c_str());
   javaCommandParts parts = getCommandParts();
   ownedString executable(launch.createResolvedOwnPath());
   startupCache runCache(getStartupCacheDirectory(), executable.get(), parts,
-                        runtimeLibraryOf(create).c_str(), version,
+                        library.c_str(), version,
                         startupCache::inProcess);
   if (!runCache.getRecordFile().empty())
     launch.addTempFile(runCache.getRecordFile().c_str());
