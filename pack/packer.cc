@@ -3,19 +3,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "config/configFile.h"
+#include "archive/mappedFile.h"
+#include "archive/zipArchive.h"
 #include "archive/zipComment.h"
 #include "archive/zipFormat.h"
-#include "pack/jarMerge.h"
-#include "pack/manifest.h"
-#include "archive/mappedFile.h"
-#include "pack/pendingOutput.h"
 #include "archive/zipReader.h"
 #include "archive/zipWriter.h"
+#include "config/configFile.h"
+#include "config/sourceText.h"
+#include "pack/jarMerge.h"
+#include "pack/manifest.h"
+#include "pack/pendingOutput.h"
 #include "util/pathServices.h"
 #include "util/pathText.h"
 #include "util/platformConventions.h"
@@ -27,12 +30,54 @@ namespace {
 const int kEndRecordLength = zipFormat::kEndLength;
 const size_t kLargestComment = 65535;
 
+// A directives file this large cannot fit the comment even without a
+// byte-order mark: it is refused before it is read.
+const int64_t kLargestDirectivesFile = kLargestComment + 3;
+
 bool hasLineBreak(const std::string& s) {
   return s.find_first_of("\r\n") != std::string::npos;
 }
 
+// The bytes below 0x20 and DEL: no directive holds one, but for the line
+// breaks that end directives.
+bool isControlByte(char c) { return (unsigned char)c < 0x20 || c == 0x7f; }
+
+size_t findControlByte(const std::string& s, const char* allowed = "") {
+  for (size_t i = 0; i < s.size(); i++)
+    if (isControlByte(s[i]) && (s[i] == 0 || !strchr(allowed, s[i])))
+      return i;
+  return std::string::npos;
+}
+
+// `text` as a one-line message shows it: every byte that would not show as
+// itself written as "\xNN" (see createVisibleText), NUL bytes included.
+std::string visible(const std::string& text) {
+  std::string shown;
+  for (size_t at = 0;;) {
+    size_t nul = text.find('\0', at);
+    ownedString piece(createVisibleText(text.substr(at, nul - at).c_str()));
+    shown += piece.get();
+    if (nul == std::string::npos) return shown;
+    shown += "\\x00";
+    at = nul + 1;
+  }
+}
+
+// Refuses a value that would not stay one directive as it is.
+void checkDirectiveValue(const std::string& value, const char* what) {
+  if (hasLineBreak(value))
+    throwMessage("%s '%s' holds a line break", what, visible(value).c_str());
+  if (findControlByte(value) != std::string::npos)
+    throwMessage("%s '%s' holds a control byte", what, visible(value).c_str());
+}
+
 std::string readDirectivesFile(const char* path) {
   int64_t size = getFileSize(path);
+  if (size > kLargestDirectivesFile)
+    throwMessage(
+        "directives file '%s' takes %lld bytes, more than the %zu that an "
+        "archive comment holds",
+        path, (long long)size, kLargestComment);
   ownedString content(createFileContent(path, 0, size));
   return std::string(content.get(), size);
 }
@@ -71,14 +116,12 @@ std::string createCommandDirectives(const std::string& mainClass,
                                     bool startupCache) {
   std::string text;
   if (!mainClass.empty()) {
-    if (hasLineBreak(mainClass))
-      throwMessage("the main class '%s' holds a line break", mainClass.c_str());
+    checkDirectiveValue(mainClass, "the main class");
     text += "mainclass " + mainClass + "\n";
   }
   for (const std::string& option : vmParams) {
     if (option.empty()) throwMessage("an empty VM option was given");
-    if (hasLineBreak(option))
-      throwMessage("the VM option '%s' holds a line break", option.c_str());
+    checkDirectiveValue(option, "the VM option");
     text += "vmparam " + option + "\n";
   }
   if (startupCache) text += "startupcache\n";
@@ -87,8 +130,16 @@ std::string createCommandDirectives(const std::string& mainClass,
 
 std::string createFileDirectives(const std::string& fileText,
                                  const std::string& fileName) {
-  if (fileText.find('\0') != std::string::npos)
-    throwMessage("directives file '%s' holds a NUL byte", fileName.c_str());
+  size_t control = findControlByte(fileText, "\r\n");
+  if (control != std::string::npos) {
+    // Lines end as textLines ends them: CR LF, LF or CR.
+    std::string before = fileText.substr(0, control);
+    size_t line = textLines(before + "x").size();
+    throwMessage(
+        "directives file '%s', line %zu holds the control byte \\x%02X, "
+        "which no directive may hold",
+        fileName.c_str(), line, (unsigned char)fileText[control]);
+  }
   std::string text = fileText.compare(0, 3, "\xEF\xBB\xBF") == 0
                          ? fileText.substr(3)
                          : fileText;

@@ -40,8 +40,10 @@ std::vector<std::string> packLauncher(const packRequest& request);
 
 // The directive lines for the main class (none when empty), the VM
 // options and, when `startupCache` is set, "startupcache", each ended by a
-// line feed. Throws when a value is empty or holds a line break, which would
-// split it into two directives.
+// line feed. Throws when a value is empty, holds a line break, which would
+// split it into two directives, or another control byte: a NUL would end
+// the launcher's reading of the directives there, and the others show as
+// something else or nothing.
 std::string createCommandDirectives(const std::string& mainClass,
                                     const std::vector<std::string>& vmParams,
                                     bool startupCache = false);
@@ -49,8 +51,9 @@ std::string createCommandDirectives(const std::string& mainClass,
 // The text of a directives file, ended by a line feed when its last line
 // lacks one, and without the byte-order mark that an editor may have put
 // before its first line: the launcher skips one only at the start of the
-// whole comment, where this text may not stand. Throws when it holds a NUL
-// byte, which would end the launcher's reading there.
+// whole comment, where this text may not stand. Throws naming the line when
+// it holds a control byte other than the CR and LF that end lines: a NUL
+// would end the launcher's reading there.
 std::string createFileDirectives(const std::string& fileText,
                                  const std::string& fileName);
 

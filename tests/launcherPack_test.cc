@@ -198,7 +198,7 @@ TEST_F(launcherPack, refusesBadInputAndLeavesNothingBehind) {
   writeFile(dir / "bogus", "vmparam -Xmx1g\nbogus line\n");
   writeFile(dir / "include", "include extra.config\n");
   writeFile(dir / "extra.config", "vmparam -Da=1\n");
-  writeFile(dir / "long", "vmparam -Dx=" + std::string(65536, 'x') + "\n");
+  writeFile(dir / "long", "vmparam -Dx=" + std::string(65507, 'x') + "\n");
   writeFile(dir / "nul", std::string("vmparam -Da\0b\n", 14));
   std::string packedLauncher = dir / "packed";
   ASSERT_EQ(0, pack({"-o", packedLauncher, jar}).status);
@@ -231,11 +231,13 @@ TEST_F(launcherPack, refusesBadInputAndLeavesNothingBehind) {
       {"directives too long",
        {"--directives", dir / "long", jar},
        // The manifest's "mainclass" line (26 bytes) counts too.
-       "the directives take 65575 bytes, more than the 65535 that an archive "
+       "the directives take 65546 bytes, more than the 65535 that an archive "
        "comment holds"},
       {"NUL in the directives",
        {"--directives", dir / "nul", jar},
-       "directives file '" + dir / "nul" + "' holds a NUL byte"},
+       "directives file '" + dir / "nul" +
+           "', line 1 holds the control byte \\x00, which no directive may "
+           "hold"},
       {"launcher already packed",
        {"--launcher", packedLauncher, jar},
        "launcher '" + packedLauncher +
