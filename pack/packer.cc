@@ -196,11 +196,34 @@ void checkInputs(const packRequest& request) {
                    request.output.c_str(), input.c_str());
 }
 
+// The Main-Class of the application's manifest, or nothing when it has no
+// manifest or names none. Throws when Java cannot read the manifest whole
+// (the packed program would not start: the class path's jar fails to
+// open) or when the main class holds a control byte.
+std::optional<std::string> readApplicationMainClass(const std::string& jar) {
+  std::optional<std::string> manifest =
+      readArchiveEntry(jar.c_str(), "META-INF/MANIFEST.MF");
+  if (!manifest) return std::nullopt;
+  std::string problem = readJavaManifest(*manifest).problem;
+  if (!problem.empty())
+    throwMessage("Java cannot read the manifest of '%s' as it is: %s",
+                 jar.c_str(), problem.c_str());
+  std::optional<std::string> mainClass =
+      findManifestAttribute(*manifest, "Main-Class");
+  if (!mainClass || mainClass->empty()) return std::nullopt;
+  if (findControlByte(*mainClass) != std::string::npos)
+    throwMessage("the Main-Class in the manifest of '%s' holds a control "
+                 "byte: '%s'",
+                 jar.c_str(), visible(*mainClass).c_str());
+  return mainClass;
+}
+
 // The directives the packed program carries: the command line's, then the
 // directives file's, each checked by the launcher's own reader; a
-// "mainclass" line from the manifest leads when neither names a main
-// class.
-std::string createDirectives(const packRequest& request) {
+// "mainclass" line of `declared` (the manifest's) leads when neither names
+// a main class.
+std::string createDirectives(const packRequest& request,
+                             const std::optional<std::string>& declared) {
   std::string commandText = createCommandDirectives(
       request.mainClass, request.vmParams, request.startupCache);
   std::string fileText;
@@ -221,8 +244,6 @@ std::string createDirectives(const packRequest& request) {
     mainClass = check.mainClass();
   }
   if (mainClass.empty()) {
-    std::optional<std::string> declared =
-        readManifestMainClass(request.jar.c_str());
     if (!declared)
       throwMessage(
           "no main class: give --mainclass, a \"mainclass\" line in "
@@ -248,17 +269,17 @@ std::string createDirectives(const packRequest& request) {
 std::vector<std::string> writePacked(const packRequest& request,
                                      const std::string& directives) {
   std::vector<std::unique_ptr<zipReader>> readers;
-  std::vector<const zipReader*> borrowed;
+  std::vector<const zipReader*> jars;
   for (const std::string& jar : jarsOf(request)) {
     readers.push_back(std::make_unique<zipReader>(jar));
-    borrowed.push_back(readers.back().get());
+    jars.push_back(readers.back().get());
   }
-  mergePlan plan = planMerge(borrowed);
+  mergePlan plan = planMerge(jars);
   mappedFile image(request.launcher);
   pendingOutput output(request.output);
   output.write(reinterpret_cast<const char*>(image.data()), image.size());
   zipWriter archive(&output, image.size());
-  writeMerge(plan, borrowed, &archive);
+  writeMerge(plan, jars, &archive);
   archive.finish(directives);
   output.commit();
   return plan.notes;
@@ -268,7 +289,9 @@ std::vector<std::string> writePacked(const packRequest& request,
 
 std::vector<std::string> packLauncher(const packRequest& request) {
   checkInputs(request);
-  return writePacked(request, createDirectives(request));
+  std::string directives =
+      createDirectives(request, readApplicationMainClass(request.jar));
+  return writePacked(request, directives);
 }
 
 std::string readCarriedDirectives(const char* path) {

@@ -36,6 +36,10 @@ struct packRequest {
 // file names one), a "vmparam" line for each option, then the lines of the
 // directives file. The same inputs give the same bytes. Returns the notes
 // for the user of what merging left out.
+//
+// The application's manifest must be one that Java reads whole
+// (readJavaManifest), and a main class taken from it must hold no control
+// byte.
 std::vector<std::string> packLauncher(const packRequest& request);
 
 // The directive lines for the main class (none when empty), the VM

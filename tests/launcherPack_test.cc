@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/testSupport.h"
+#include "tests/support/zipCrafting.h"
 #include "tests/support/zipListing.h"
 
 namespace {
@@ -260,6 +261,115 @@ TEST_F(launcherPack, refusesBadInputAndLeavesNothingBehind) {
     EXPECT_EQ(std::vector<std::string>{}, directoryEntries(outDir));
     rmdir(outDir.c_str());
   }
+}
+
+// One row of hostile input: the arguments after "-o OUT" and the one line
+// launcher-pack must refuse them with.
+struct hostileCase {
+  const char* label;
+  std::vector<std::string> args;
+  std::string message;
+};
+
+// Runs each row into a fresh output directory: status 1, the message, and
+// nothing left in the directory.
+void expectRefusals(const scratchDirectory& dir,
+                    const std::vector<hostileCase>& cases) {
+  for (const hostileCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string outDir = dir / "out";
+    ASSERT_EQ(0, mkdir(outDir.c_str(), 0755));
+    std::vector<std::string> args{"-o", outDir + "/app"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    runResult result = pack(args);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("launcher-pack: " + c.message + "\n", result.err);
+    EXPECT_EQ("", result.out);
+    EXPECT_EQ(std::vector<std::string>{}, directoryEntries(outDir));
+    rmdir(outDir.c_str());
+  }
+}
+
+const char kPlainManifest[] =
+    "Manifest-Version: 1.0\r\nMain-Class: packapp.PackApp\r\n\r\n";
+
+TEST_F(launcherPack, refusesManifestsAndDirectivesThatWouldNotReachJavaWhole) {
+  std::string app = jarWithMainClass("app.jar", false);
+  auto jarWithManifest = [&](const std::string& name,
+                             const std::string& manifest) {
+    std::string jar = dir / name;
+    writeFile(jar, craftZip({{"META-INF/MANIFEST.MF", manifest, true},
+                             {"packapp/PackApp.class", "not loaded", false}}));
+    return jar;
+  };
+  std::string nul = jarWithManifest(
+      "nul.jar", std::string("Main-Class: packapp.Pack\0App\r\n"
+                             "X-After: kept\r\n\r\n", 44));
+  std::string escape =
+      jarWithManifest("escape.jar", "Main-Class: packapp.PackApp\x1b[8m\n");
+  std::string longLine = jarWithManifest(
+      "long.jar", "Main-Class: packapp.PackApp\r\nX-Note: " +
+                      std::string(600, 'n') + "\r\n\r\n");
+  std::string unended =
+      jarWithManifest("unended.jar", "Manifest-Version: 1.0\nMain-Class: a.B");
+  std::string continued =
+      jarWithManifest("continued.jar", " Main-Class: a.B\n");
+  std::string badName =
+      jarWithManifest("name.jar", "Main-Class: a.B\nX.Y: z\n");
+  writeFile(dir / "escape.directives", "vmparam -Da=1\nvmparam -Db=\x1b]0;x\n");
+  writeFile(dir / "large.directives", std::string(1 << 20, '#'));
+  const std::string unreadable = "Java cannot read the manifest of '";
+  expectRefusals(
+      dir,
+      {
+          // The main class would end the directives after it.
+          {"a NUL in the manifest's Main-Class",
+           {nul},
+           "the Main-Class in the manifest of '" + nul +
+               "' holds a control byte: 'packapp.Pack\\x00App'"},
+          {"an escape sequence in the manifest's Main-Class",
+           {escape},
+           "the Main-Class in the manifest of '" + escape +
+               "' holds a control byte: 'packapp.PackApp\\x1B[8m'"},
+          {"a NUL in --mainclass",
+           {"--mainclass", std::string("a.\x7f"), app},
+           "the main class 'a.\\x7F' holds a control byte"},
+          {"a tab in a VM option",
+           {"--vmparam", "-Da=\tb", app},
+           "the VM option '-Da=\\x09b' holds a control byte"},
+          {"an escape sequence in the directives file",
+           {"--directives", dir / "escape.directives", app},
+           "directives file '" + dir / "escape.directives" +
+               "', line 2 holds the control byte \\x1B, which no directive "
+               "may hold"},
+          {"a directives file larger than any comment",
+           {"--directives", dir / "large.directives", app},
+           "directives file '" + dir / "large.directives" +
+               "' takes 1048576 bytes, more than the 65535 that an archive "
+               "comment holds"},
+          // Each of these would make the packed program fail to load its
+          // main class: Java refuses the jar on the class path.
+          {"a manifest line over 512 bytes, main class given",
+           {"--mainclass", "packapp.PackApp", longLine},
+           unreadable + longLine +
+               "' as it is: line 2 is 610 bytes long with its line break, "
+               "more than the 512 that Java reads"},
+          {"a manifest whose last line lacks its line break",
+           {unended},
+           unreadable + unended +
+               "' as it is: line 2 does not end in a line break, so Java "
+               "ignores it"},
+          {"a manifest that begins with a continuation line",
+           {continued},
+           unreadable + continued +
+               "' as it is: line 1 begins with a space, which continues an "
+               "attribute, but no attribute comes before it"},
+          {"a manifest attribute name Java refuses",
+           {badName},
+           unreadable + badName +
+               "' as it is: line 2 names the attribute 'X.Y', but names are "
+               "1 to 70 letters, digits, '-' or '_'"},
+      });
 }
 
 TEST_F(launcherPack, failedWriteRemovesItsTemporaryAndKeepsTheOldOutput) {
