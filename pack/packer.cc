@@ -196,6 +196,47 @@ void checkInputs(const packRequest& request) {
                    request.output.c_str(), input.c_str());
 }
 
+// "8 GiB", "512 MiB", "3 KiB" for whole multiples, else "N bytes".
+std::string describeSize(uint64_t size) {
+  const char* units[] = {"TiB", "GiB", "MiB", "KiB"};
+  for (int i = 0; i < 4; i++) {
+    uint64_t unit = (uint64_t)1 << (10 * (4 - i));
+    if (size >= unit && size % unit == 0)
+      return std::to_string(size / unit) + " " + units[i];
+  }
+  return std::to_string(size) + (size == 1 ? " byte" : " bytes");
+}
+
+// The jars of a request, read and checked before anything is inflated:
+// every entry located, none overlapping another, and their declared sizes
+// together within the limit.
+class openedJars {
+ public:
+  explicit openedJars(const packRequest& request) {
+    uint64_t total = 0;
+    for (const std::string& path : jarsOf(request)) {
+      readers.push_back(std::make_unique<zipReader>(path));
+      const zipReader& jar = *readers.back();
+      jar.checkLayout();
+      for (const zipEntry& entry : jar.entries()) {
+        if (entry.size > request.maxInflatedSize - total)
+          throwMessage(
+              "'%s': with entry '%s' the jars hold more than %s of content "
+              "uncompressed, the limit (see --max-inflated-size)",
+              path.c_str(), entry.name.c_str(),
+              describeSize(request.maxInflatedSize).c_str());
+        total += entry.size;
+      }
+      jars.push_back(&jar);
+    }
+  }
+
+  std::vector<const zipReader*> jars;  // the application first
+
+ private:
+  std::vector<std::unique_ptr<zipReader>> readers;
+};
+
 // The Main-Class of the application's manifest, or nothing when it has no
 // manifest or names none. Throws when Java cannot read the manifest whole
 // (the packed program would not start: the class path's jar fails to
@@ -267,13 +308,8 @@ std::string createDirectives(const packRequest& request,
 // way (writeMerge): a damaged one fails the packing instead of the packed
 // program.
 std::vector<std::string> writePacked(const packRequest& request,
+                                     const std::vector<const zipReader*>& jars,
                                      const std::string& directives) {
-  std::vector<std::unique_ptr<zipReader>> readers;
-  std::vector<const zipReader*> jars;
-  for (const std::string& jar : jarsOf(request)) {
-    readers.push_back(std::make_unique<zipReader>(jar));
-    jars.push_back(readers.back().get());
-  }
   mergePlan plan = planMerge(jars);
   mappedFile image(request.launcher);
   pendingOutput output(request.output);
@@ -289,9 +325,10 @@ std::vector<std::string> writePacked(const packRequest& request,
 
 std::vector<std::string> packLauncher(const packRequest& request) {
   checkInputs(request);
+  openedJars opened(request);
   std::string directives =
       createDirectives(request, readApplicationMainClass(request.jar));
-  return writePacked(request, directives);
+  return writePacked(request, opened.jars, directives);
 }
 
 std::string readCarriedDirectives(const char* path) {

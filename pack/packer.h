@@ -12,10 +12,16 @@
 #ifndef LAUNCHER_PACK_PACKER_H
 #define LAUNCHER_PACK_PACKER_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "launch/idleVm.h"
+
+// How much content the jars' entries may hold together, uncompressed,
+// unless the request says otherwise: far beyond any real application, far
+// below what a zip bomb unpacks to.
+const uint64_t kDefaultMaxInflatedSize = (uint64_t)8 << 30;
 
 struct packRequest {
   std::string output;
@@ -26,6 +32,9 @@ struct packRequest {
   bool startupCache = false;   // --startup-cache: a "startupcache" line
   std::string jar;                     // the application
   std::vector<std::string> libraries;  // merged into it, in this order
+  // The most content, in bytes, that the entries of all jars may declare
+  // together (--max-inflated-size).
+  uint64_t maxInflatedSize = kDefaultMaxInflatedSize;
 };
 
 // Writes request.output (mode 0755): the launcher image, then one archive
@@ -37,7 +46,11 @@ struct packRequest {
 // directives file. The same inputs give the same bytes. Returns the notes
 // for the user of what merging left out.
 //
-// The application's manifest must be one that Java reads whole
+// Before anything is inflated, each jar's entries are located and must not
+// overlap (zipReader::checkLayout), and the sizes that all entries declare
+// must not add up to more than request.maxInflatedSize: inflating stops at
+// an entry's declared size, so packing never unpacks more than that. The
+// application's manifest must be one that Java reads whole
 // (readJavaManifest), and a main class taken from it must hold no control
 // byte.
 std::vector<std::string> packLauncher(const packRequest& request);

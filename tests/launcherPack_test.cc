@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -292,6 +293,82 @@ void expectRefusals(const scratchDirectory& dir,
 
 const char kPlainManifest[] =
     "Manifest-Version: 1.0\r\nMain-Class: packapp.PackApp\r\n\r\n";
+
+TEST_F(launcherPack, refusesZipBombsBeforeInflatingThem) {
+  std::string app = jarWithMainClass("app.jar", false);
+  // As found in the wild: 200 entries of some 39 KB that unpack to 4 GB,
+  // each entry's data running on into the next one's.
+  std::string bomb = dir / "bomb.jar";
+  writeFile(bomb, craftOverlappingBomb(200, 20 << 20));
+  std::string shared = dir / "shared.jar";
+  writeFile(shared, craftSharedEntryArchive("META-INF/services/a.Service",
+                                            std::string(1 << 20, '\n'), 500));
+  std::string big = dir / "big.jar";
+  writeFile(big, craftZerosArchive(3, 1 << 20, craftedEntry{"META-INF/MANIFEST.MF", kPlainManifest}));
+  std::string huge = dir / "huge.jar";
+  writeFile(huge, craftZip({{"META-INF/MANIFEST.MF", kPlainManifest},
+                            {"huge.bin", "small", true, (uint64_t)1 << 50}}));
+  std::string claims = dir / "claims.jar";
+  writeFile(claims,
+            craftZip({{"META-INF/services/a.Service", "b.Provider\n", true,
+                       (uint64_t)1 << 40}}));
+  const std::string noLimit = "--max-inflated-size=18446744073709551615";
+  auto overlap = [](const std::string& jar, const std::string& first,
+                    const std::string& second) {
+    return "'" + jar + "' is not a readable ZIP archive: entries '" + first +
+           "' and '" + second + "' overlap (a possible zip bomb)";
+  };
+  expectRefusals(
+      dir,
+      {
+          {"entries overlapping into one deflate block",
+           {"--mainclass", "a.B", bomb},
+           overlap(bomb, "bomb/0", "bomb/1")},
+          {"the same bomb as a library",
+           {app, bomb},
+           overlap(bomb, "bomb/0", "bomb/1")},
+          {"a library's provider file named 500 times, one local header",
+           {app, shared},
+           overlap(shared, "META-INF/services/a.Service",
+                   "META-INF/services/a.Service")},
+          {"more than the limit, counted over all jars",
+           {app, big, "--max-inflated-size", "2M"},
+           "'" + big +
+               "': with entry 'zeros/1' the jars hold more than 2 MiB of "
+               "content uncompressed, the limit (see --max-inflated-size)"},
+          {"one entry that declares a petabyte",
+           {huge},
+           "'" + huge +
+               "': with entry 'huge.bin' the jars hold more than 8 GiB of "
+               "content uncompressed, the limit (see --max-inflated-size)"},
+          // Without a limit, inflating still ends where the data does.
+          {"one entry that declares more than it holds, no limit",
+           {noLimit, huge},
+           "'" + huge +
+               "' is not a readable ZIP archive: entry 'huge.bin' holds "
+               "damaged deflate data"},
+          {"a provider file that claims a terabyte, no limit",
+           {noLimit, app, claims},
+           "'" + claims +
+               "' is not a readable ZIP archive: entry "
+               "'META-INF/services/a.Service' is implausibly large"},
+      });
+
+  // At the limit exactly, the jar packs; a byte less, it does not.
+  uint64_t content = (3 << 20) + strlen(kPlainManifest);
+  runResult packed = pack({"-o", dir / "fits", "--max-inflated-size",
+                           std::to_string(content), big});
+  EXPECT_EQ(0, packed.status) << packed.err;
+  expectUnzipFindsNoFault(dir / "fits");
+  runResult over = pack({"-o", dir / "over", "--max-inflated-size",
+                         std::to_string(content - 1), big});
+  EXPECT_EQ("launcher-pack: '" + big +
+                "': with entry 'zeros/2' the jars hold more than " +
+                std::to_string(content - 1) +
+                " bytes of content uncompressed, the limit (see "
+                "--max-inflated-size)\n",
+            over.err);
+}
 
 TEST_F(launcherPack, refusesManifestsAndDirectivesThatWouldNotReachJavaWhole) {
   std::string app = jarWithMainClass("app.jar", false);
