@@ -2,19 +2,26 @@
 // runs, showing the directives it carries, and refusing bad input without
 // leaving a file behind.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
-
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "tests/support/testSupport.h"
 #include "tests/support/zipCrafting.h"
 #include "tests/support/zipListing.h"
+
+extern char** environ;
 
 namespace {
 
@@ -476,6 +483,77 @@ TEST_F(launcherPack, failedWriteRemovesItsTemporaryAndKeepsTheOldOutput) {
   EXPECT_EQ("launcher-pack: Unable to create a file in '" + dir / "none" +
                 "': No such file or directory\n",
             noDirectory.err);
+}
+
+// Starts launcher-pack with `args` in the background, every signal handled
+// the default way and none blocked, its output thrown away.
+pid_t startPack(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{LAUNCHER_PACK};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(&arg[0]);
+  pointers.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, LAUNCHER_PACK, &files, &attributes, pointers.data(),
+                  environ) != 0)
+    pid = -1;
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attributes);
+  return pid;
+}
+
+TEST_F(launcherPack, interruptedPackingLeavesNothingBehind) {
+  // 4 GiB of zeros to inflate and check, in 4 MB: packing takes long
+  // enough to be caught at it.
+  std::string jar = dir / "zeros.jar";
+  writeFile(jar, craftZerosArchive(1, (uint64_t)4 << 30,
+                                   craftedEntry{"META-INF/MANIFEST.MF",
+                                                kPlainManifest}));
+  std::string outDir = makeDirectory("out");
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    writeFile(outDir + "/app", "previous");
+    pid_t pid = startPack({"-o", outDir + "/app", jar});
+    ASSERT_GT(pid, 0);
+    // Its new file beside the output appears once writing starts; stopped
+    // while that file is there, it is in the middle of packing.
+    int status = 0;
+    bool ended = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (directoryEntries(outDir).size() < 2 && !ended &&
+           std::chrono::steady_clock::now() < deadline) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!ended) {
+      kill(pid, SIGSTOP);
+      ASSERT_EQ(pid, waitpid(pid, &status, WUNTRACED));
+      ASSERT_TRUE(WIFSTOPPED(status)) << "packing ended before it was caught";
+      std::vector<std::string> writing = directoryEntries(outDir);
+      ASSERT_EQ(2u, writing.size()) << "packing ended before it was caught";
+      EXPECT_EQ(0u, writing[0].find(".app.")) << writing[0];
+      kill(pid, signal);
+      kill(pid, SIGCONT);
+      ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(signal, WTERMSIG(status));
+    EXPECT_EQ(std::vector<std::string>{"app"}, directoryEntries(outDir));
+    EXPECT_EQ("previous", readFile(outDir + "/app"));
+  }
 }
 
 TEST_F(launcherPack, showRefusesFilesWithoutDirectives) {
