@@ -717,6 +717,120 @@ TEST_F(launcherPackMerge, packedProgramRepacksAsItsArchive) {
   EXPECT_EQ(0, runProgram({dir / "again"}).status);
 }
 
+// Which class the packed program loads where jars hold versions of one
+// class name (META-INF/versions/N/ of multi-release jars): always what
+// `java -cp app.jar:lib.jar` loads, on each runtime. The shadow fixtures
+// give the class files: the application's Main and Hello, the library's
+// Hello and the application's versioned Hello.
+class launcherPackVersions : public launcherPack {
+ protected:
+  std::string classOf(const char* fixture) {
+    return listArchive(std::string(FIXTURE_DIR "/") + fixture + ".jar")
+        .content("shadow/Hello.class");
+  }
+
+  const std::string main =
+      listArchive(FIXTURE_DIR "/shadowApp.jar").content("shadow/Main.class");
+  const std::string appHello = classOf("shadowApp");
+  const std::string libHello = classOf("shadowLib");
+  const std::string versionedHello = classOf("shadowVersioned");
+};
+
+const char kVersionedManifest[] =
+    "Manifest-Version: 1.0\r\nMulti-Release: true\r\n\r\n";
+const char kJava25[] = "/usr/lib/jvm/temurin-25-jdk-amd64";
+
+TEST_F(launcherPackVersions, packedProgramLoadsWhatTheClassPathLoads) {
+  const std::string hello = "shadow/Hello.class";
+  auto versioned = [&](int version) {
+    return "META-INF/versions/" + std::to_string(version) + "/" + hello;
+  };
+  const std::string app = "the application's Hello";
+  const std::string lib = "the library's Hello";
+  const std::string appVersioned = "the application's versioned Hello";
+  auto leftOut = [](const std::string& name) {
+    return "launcher-pack: left out 1 versioned entry of 'lib.jar' (first '" +
+           name + "') whose class or resource an earlier jar provides\n";
+  };
+  struct versionCase {
+    const char* label;
+    std::vector<craftedEntry> app;  // besides shadow/Main.class
+    std::vector<craftedEntry> lib;
+    std::string onJava17, onJava25;
+    std::string notes;
+  };
+  const versionCase cases[] = {
+      {"a library's versioned copy of an application class",
+       {{hello, appHello}},
+       {{"META-INF/MANIFEST.MF", kVersionedManifest},
+        {versioned(11), libHello}},
+       app, app, leftOut(versioned(11))},
+      {"the application's versioned class, the library's plain one",
+       {{"META-INF/MANIFEST.MF", kVersionedManifest},
+        {versioned(11), versionedHello}},
+       {{hello, libHello}},
+       appVersioned, appVersioned, ""},
+      {"a library version above the application's",
+       {{"META-INF/MANIFEST.MF", kVersionedManifest},
+        {versioned(11), versionedHello}},
+       {{"META-INF/MANIFEST.MF", kVersionedManifest},
+        {versioned(17), libHello}},
+       appVersioned, appVersioned, leftOut(versioned(17))},
+      // Below the application's version the library's class is the one
+      // Java 17 finds first on the class path: it stays.
+      {"a library version below the application's",
+       {{"META-INF/MANIFEST.MF", kVersionedManifest},
+        {versioned(21), versionedHello}},
+       {{"META-INF/MANIFEST.MF", kVersionedManifest},
+        {versioned(9), libHello}},
+       lib, appVersioned, ""},
+      // Java reads no versions of a jar that is not multi-release; merged
+      // with one that is, they would count.
+      {"versions of a jar that is not multi-release",
+       {{hello, appHello}, {versioned(11), versionedHello}},
+       {{"META-INF/MANIFEST.MF", kVersionedManifest},
+        {"shadow/lib.txt", "a resource"}},
+       app, app,
+       "launcher-pack: left out 1 entry under META-INF/versions/ of "
+       "'app.jar' (first '" + versioned(11) + "'): it is not multi-release, "
+       "so Java reads no versions from it\n"},
+  };
+  for (const versionCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<craftedEntry> appEntries = c.app;
+    appEntries.insert(appEntries.begin(), {"shadow/Main.class", main});
+    writeFile(dir / "app.jar", craftZip(appEntries));
+    writeFile(dir / "lib.jar", craftZip(c.lib));
+    runResult packed = pack({"-o", dir / "packed", "--mainclass", "shadow.Main",
+                             dir / "app.jar", dir / "lib.jar"});
+    ASSERT_EQ(0, packed.status) << packed.err;
+    EXPECT_EQ(c.notes, packed.err);
+
+    struct runtimeCase {
+      std::string home;
+      std::string expected;
+    };
+    const runtimeCase runtimes[] = {{javaHomeOf(JAVA_PROGRAM), c.onJava17},
+                                    {kJava25, c.onJava25}};
+    for (const runtimeCase& runtime : runtimes) {
+      SCOPED_TRACE(runtime.home);
+      std::string java = runtime.home + "/bin/java";
+      if (!fileExists(java)) {
+        std::cout << "[ SKIPPED  ] no Java at " << runtime.home << "\n";
+        continue;
+      }
+      runResult classPath =
+          runProgram({java, "-cp", dir / "app.jar:" + dir / "lib.jar",
+                      "shadow.Main"});
+      EXPECT_EQ(runtime.expected + "\n", classPath.out) << classPath.err;
+      runOptions options;
+      options.environment = {"JAVA_HOME=" + runtime.home};
+      runResult run = runProgram({dir / "packed"}, options);
+      EXPECT_EQ(runtime.expected + "\n", run.out) << run.err;
+    }
+  }
+}
+
 // The launcher copies a test runs: launcher-unix, and launcher-mac with the
 // Java VM's own allocations left out of the sanitizer build's leak check
 // (its inflaters' zlib buffers among them: the VM exits without freeing).
