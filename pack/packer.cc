@@ -207,28 +207,15 @@ std::string describeSize(uint64_t size) {
   return std::to_string(size) + (size == 1 ? " byte" : " bytes");
 }
 
-// The jars of a request, read and checked before anything is inflated:
-// every entry located, none overlapping another, and their declared sizes
-// together within the limit.
+// The jars of a request, read and checked before anything is inflated.
 class openedJars {
  public:
   explicit openedJars(const packRequest& request) {
-    uint64_t total = 0;
     for (const std::string& path : jarsOf(request)) {
       readers.push_back(std::make_unique<zipReader>(path));
-      const zipReader& jar = *readers.back();
-      jar.checkLayout();
-      for (const zipEntry& entry : jar.entries()) {
-        if (entry.size > request.maxInflatedSize - total)
-          throwMessage(
-              "'%s': with entry '%s' the jars hold more than %s of content "
-              "uncompressed, the limit (see --max-inflated-size)",
-              path.c_str(), entry.name.c_str(),
-              describeSize(request.maxInflatedSize).c_str());
-        total += entry.size;
-      }
-      jars.push_back(&jar);
+      jars.push_back(readers.back().get());
     }
+    checkJarsBeforeInflating(jars, request.maxInflatedSize);
   }
 
   std::vector<const zipReader*> jars;  // the application first
@@ -322,6 +309,23 @@ std::vector<std::string> writePacked(const packRequest& request,
 }
 
 }  // namespace
+
+void checkJarsBeforeInflating(const std::vector<const zipReader*>& jars,
+                              uint64_t maxInflatedSize) {
+  uint64_t total = 0;
+  for (const zipReader* jar : jars) {
+    jar->checkLayout();
+    for (const zipEntry& entry : jar->entries()) {
+      if (entry.size > maxInflatedSize - total)
+        throwMessage(
+            "'%s': with entry '%s' the jars hold more than %s of content "
+            "uncompressed, the limit (see --max-inflated-size)",
+            jar->path().c_str(), entry.name.c_str(),
+            describeSize(maxInflatedSize).c_str());
+      total += entry.size;
+    }
+  }
+}
 
 std::vector<std::string> packLauncher(const packRequest& request) {
   checkInputs(request);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/zipReader.h"
 #include "launch/idleVm.h"
 
 // How much content the jars' entries may hold together, uncompressed,
@@ -54,6 +55,13 @@ struct packRequest {
 // (readJavaManifest), and a main class taken from it must hold no control
 // byte.
 std::vector<std::string> packLauncher(const packRequest& request);
+
+// Checks `jars` (borrowed) before anything of them is inflated: every entry
+// located, no two entries of a jar overlapping (zipReader::checkLayout), and
+// the sizes all entries declare adding up to at most `maxInflatedSize`.
+// Throws naming the jar and the entry.
+void checkJarsBeforeInflating(const std::vector<const zipReader*>& jars,
+                              uint64_t maxInflatedSize);
 
 // The directive lines for the main class (none when empty), the VM
 // options and, when `startupCache` is set, "startupcache", each ended by a
