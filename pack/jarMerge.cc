@@ -172,18 +172,16 @@ class mergePlanner {
   // name that the jar provides in `provided`.
   bool leftOutVersion(size_t j, const zipEntry& entry, versionsLeftOut* left,
                       std::unordered_map<std::string, int>* provided) {
+    // Where no jar is multi-release, versions are names like any other.
+    if (!mergedMultiRelease) return false;
     std::string base;
     int version = 0;
     if (!splitVersionedName(entry.name, &base, &version)) {
       base = entry.name;
       version = 0;  // the plain name
-    } else if (!multiRelease[j] && mergedMultiRelease) {
+    } else if (!multiRelease[j]) {
       if (left->ignored++ == 0) left->firstIgnored = entry.name;
       return true;
-    } else if (!multiRelease[j]) {
-      // No jar is multi-release: the name is as plain as any other.
-      base = entry.name;
-      version = 0;
     } else {
       auto earlier = lowestVersion.find(base);
       if (earlier != lowestVersion.end() && earlier->second <= version) {
