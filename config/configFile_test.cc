@@ -513,10 +513,14 @@ class exportedEnvironment : public configReader {
       clearenv();
       for (const auto& variable : variables)
         setenv(variable.first.c_str(), variable.second.c_str(), 1);
-      std::set<std::string> before = environmentDumps();
+      // A dump of this environment would hold the marker; dumps that tests
+      // running beside this one write would not.
+      std::string marker = scratch / "marker";
+      setenv("CFGTEST_MARKER", marker.c_str(), 1);
       try {
         parseText(&vm, scratch / "app", text);
-        EXPECT_EQ(before, environmentDumps());
+        EXPECT_EQ(std::vector<std::string>{}, dumpsWith(marker));
+        unsetenv("CFGTEST_MARKER");
         writeEnvironmentDump(vm, launch);
       } catch (char* message) {
         ADD_FAILURE() << message;

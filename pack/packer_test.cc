@@ -127,11 +127,15 @@ TEST(directiveCheck, reportsTheMainClassOfEveryCheckedText) {
 // Checking "exportenv" asks for a dump without writing one: packing leaves
 // no copy of the packer's environment behind.
 TEST(directiveCheck, exportenvWritesNoDump) {
-  std::set<std::string> before = environmentDumps();
   scratchDirectory dir;
+  // A dump of this process's environment would hold the marker; dumps that
+  // tests running beside this one write would not.
+  std::string marker = dir / "marker";
+  setenv("PACKER_TEST_MARKER", marker.c_str(), 1);
   directiveCheck check(dir / "app");
   check.check("exportenv\n", "file");
-  EXPECT_EQ(before, environmentDumps());
+  EXPECT_EQ(std::vector<std::string>{}, dumpsWith(marker));
+  unsetenv("PACKER_TEST_MARKER");
 }
 
 TEST(readCarriedDirectives, readsTheCommentAsTheLauncherDoes) {

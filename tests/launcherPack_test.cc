@@ -157,7 +157,6 @@ TEST_F(launcherPack, showRoundTripsTheDirectives) {
   std::string fileText =
       "addparam first\r\n# a note\n\nexportenv\ncopyenv HOME";
   writeFile(dir / "directives", fileText);
-  std::set<std::string> dumpsBefore = environmentDumps();
 
   runResult packed =
       pack({"-o", dir / "app", "--mainclass", kMainClass, "--vmparam",

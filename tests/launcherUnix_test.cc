@@ -130,16 +130,6 @@ bool classPathIs(const std::vector<std::string>& args,
   return args.size() >= 2 && args[0] == "-cp" && args[1] == path;
 }
 
-// Environment dump files in /tmp whose content holds `marker`: those of
-// launches that ran with the marker in their environment. Other tests may
-// create and delete dumps at the same time, so only the marker tells ours.
-std::vector<std::string> dumpsWith(const std::string& marker) {
-  std::vector<std::string> found;
-  for (const std::string& path : environmentDumps())
-    if (readFile(path).find(marker) != std::string::npos) found.push_back(path);
-  return found;
-}
-
 // ---------------------------------------------------------------------------
 // Command line
 

@@ -358,3 +358,10 @@ std::vector<std::string> localSocket::messages() {
   }
   return result;
 }
+
+std::vector<std::string> dumpsWith(const std::string& marker) {
+  std::vector<std::string> found;
+  for (const std::string& path : environmentDumps())
+    if (readFile(path).find(marker) != std::string::npos) found.push_back(path);
+  return found;
+}

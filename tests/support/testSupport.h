@@ -163,4 +163,9 @@ class localSocket {
 // The names of the environment dump files now in /tmp.
 std::set<std::string> environmentDumps();
 
+// Environment dump files in /tmp whose content holds `marker`: those of
+// launches that ran with the marker in their environment. Other tests may
+// create and delete dumps at the same time, so only the marker tells ours.
+std::vector<std::string> dumpsWith(const std::string& marker);
+
 #endif
