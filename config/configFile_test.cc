@@ -395,13 +395,9 @@ TEST_F(configReader, includedirReadsEveryConfigEntryInPlace) {
             "vmparam before\nincludedir conf.d\nvmparam after\n");
   parseFile(&vm, scratch / "main.config");
 
-  std::vector<std::string> options = contents(vm.getVmOptions());
-  ASSERT_EQ(5u, options.size()) << listText(vm.getVmOptions());
-  EXPECT_EQ("before", options.front());
-  EXPECT_EQ("after", options.back());
-  // The listing order of a Unix directory is its own.
-  EXPECT_EQ((std::set<std::string>{"a", "b", "dot"}),
-            std::set<std::string>(options.begin() + 1, options.end() - 1));
+  // In name order; the hidden ".config" is no entry.
+  EXPECT_EQ((std::vector<std::string>{"before", "a", "b", "after"}),
+            contents(vm.getVmOptions()));
   // Relative paths in an entry resolve against the entry's directory.
   EXPECT_EQ(contents(vm.getClassPath()),
             std::vector<std::string>{dir() + "/conf.d/a.jar"});
