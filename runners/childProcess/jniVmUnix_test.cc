@@ -710,13 +710,20 @@ TEST_F(jniVmUnixTest, startupCacheCreatesAnAheadOfTimeCacheOnJava25) {
   std::string cache = scratch / "cache";
 
   std::string first = launchWithCache(java, cache, runs);
-  EXPECT_TRUE(has(first, "-XX:AOTMode=record -XX:AOTConfiguration=" + cache))
-      << first;
-  for (int i = 0; i < 500 && directoryEntries(cache).size() != 2; i++)
-    usleep(20000);
+  const std::string recording = "-XX:AOTMode=record -XX:AOTConfiguration=";
+  ASSERT_TRUE(has(first, recording + cache + "/")) << first;
+  // The cache is named by the key that names the recorded configuration.
+  size_t keyAt = first.find(recording) + recording.size() + cache.size() + 1;
+  std::string key = first.substr(keyAt, 16);
+  // The background creation has finished when the directory holds the
+  // cache and its check file, and its temporary files have gone.
+  const strings settled = {key + ".aot", key + ".aot.ok"};
   strings files = directoryEntries(cache);
-  ASSERT_EQ(2u, files.size()) << ::testing::PrintToString(files);
-  EXPECT_EQ(".aot", files[0].substr(files[0].size() - 4));
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+       files != settled && std::chrono::steady_clock::now() < deadline;
+       files = directoryEntries(cache))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(settled, files);
   strings all = splitLines(readFile(runs));
   ASSERT_EQ(2u, all.size());
   EXPECT_TRUE(has(all[1], "-XX:AOTMode=create")) << all[1];
