@@ -20,7 +20,7 @@ void addInstalledJavaPrograms(const std::vector<std::string>& patterns,
     for (size_t i = 0; i < matches.gl_pathc; i++) {
       std::string program =
           std::string(matches.gl_pathv[i]) + "/" + javaProgram;
-      if (!testFile(program.c_str())) continue;
+      if (!isExecutableFile(program.c_str())) continue;
       // Named by its real path: distributions link one runtime under
       // several names.
       ownedString canonical(createAbsolutePath(program.c_str(), ""));
