@@ -183,6 +183,19 @@ TEST(launcherUnix, commandLineSwitches) {
        "",
        true,
        {"x", "y", "from second"}},
+      {"nothing after -- is a switch or a -J- option",
+       {"a", "--", "+DEBUG", "-J-Xmx1g", "+CONFIG", "first.config", "--"},
+       0,
+       "",
+       true,
+       {"a", "--", "+DEBUG", "-J-Xmx1g", "+CONFIG", "first.config", "--",
+        "from beside"}},
+      {"switches and -J- options before -- still count",
+       {"+CONFIG", "second.config", "-J-Dj=1", "--", "-J-Dk=1"},
+       0,
+       "",
+       true,
+       {"--", "-J-Dk=1", "from second"}},
       {"every +CONFIG file must be readable",
        {"+CONFIG", "missing.config", "+CONFIG", "second.config"},
        254,
@@ -213,6 +226,39 @@ TEST(launcherUnix, commandLineSwitches) {
     if (s.javaRuns) {
       EXPECT_EQ(s.parameters, in.javaParameters());
     }
+  }
+}
+
+// A shell's wildcard can make any name an argument: in a directory that
+// holds files named like switches and "-J-" options, "app -- *" hands them
+// all to the application as names, and no VM option comes from them.
+TEST(launcherUnix, wildcardNamesAfterDashDashStayFileNames) {
+  installation in;
+  writeFile(in.app + ".config", in.standInConfig());
+  mkdir((in.dir / "files").c_str(), 0755);
+  const std::vector<std::string> names = {
+      "+CONFIG", "+DEBUG", "+SHELL", "+x.config", "-J-javaagent:evil.jar=.txt",
+      "a.txt"};
+  for (const std::string& name : names) writeFile(in.dir / ("files/" + name), "");
+  writeFile(in.dir / "files/+x.config", in.standInConfig("vmparam -Devil=1\n"));
+  runOptions options;
+  options.directory = in.dir / "files";
+
+  runResult result =
+      runProgram({"/bin/sh", "-c", "LC_ALL=C exec \"$0\" -- *", in.app},
+                 options);
+
+  EXPECT_EQ(0, result.status) << result.out << result.err;
+  EXPECT_EQ("", result.out);
+  ASSERT_TRUE(in.javaRan());
+  std::vector<std::string> expected{"--"};
+  expected.insert(expected.end(), names.begin(), names.end());
+  EXPECT_EQ(expected, in.javaParameters());
+  // The VM options: what stands before the main class.
+  std::vector<std::string> args = in.javaArguments();
+  for (auto arg = args.begin(); arg != args.end() && *arg != kMainClass; arg++) {
+    EXPECT_EQ(std::string::npos, arg->find("javaagent:evil")) << *arg;
+    EXPECT_NE("-Devil=1", *arg);
   }
 }
 
@@ -535,6 +581,28 @@ TEST(launcherUnix, shellForwardsEachParameterToTheRunningInstance) {
   EXPECT_FALSE(in.javaRan());
   EXPECT_EQ(expandAll({"open @DIR@/work/a.txt", "open @DIR@/work/b c.txt",
                        "open /abs/d", "open @DIR@/work/-J-Xmx64m"},
+                      in.dir.path()),
+            instance.messages());
+}
+
+// After "--", the switches are file names to forward; the "--" itself is
+// no file and is not sent.
+TEST(launcherUnix, shellForwardsWhatFollowsDashDashAsFiles) {
+  installation in;
+  localSocket instance(true);
+  writeFile(
+      in.app + ".config",
+      in.standInConfig("socket " + std::to_string(instance.getPort()) + "\n"));
+  runOptions options;
+  options.directory = in.dir.path();
+
+  runResult result =
+      runProgram({in.app, "+SHELL", "--", "+DEBUG", "-J-x.txt"}, options);
+
+  EXPECT_EQ(0, result.status) << result.out << result.err;
+  EXPECT_EQ("", result.out);
+  EXPECT_FALSE(in.javaRan());
+  EXPECT_EQ(expandAll({"open @DIR@/+DEBUG", "open @DIR@/-J-x.txt"},
                       in.dir.path()),
             instance.messages());
 }
