@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "launch/launchContext.h"
@@ -16,6 +17,7 @@
 #include "runtime/javaRuntimeSearch.h"
 #include "runtime/startupCache.h"
 #include "util/strings.h"
+#include "util/terminationSignals.h"
 
 namespace {
 
@@ -123,6 +125,7 @@ std::vector<char*> jniVmUnix::createArguments(const javaCommandLine& line,
         "The class path is too long for the Java runtime '%s': Java 9 or "
         "later is needed to pass it through an argument file.",
         javaPath);
+  terminationSignalsHeld held;
   ownedString path(writeArgumentFile(argv.data()));
   launch.addTempFile(path.get());
   file->reset(createString("@", path.get()));
@@ -135,11 +138,16 @@ void jniVmUnix::run(launchContext& launch) {
 
   javaCommandParts parts = getCommandParts();
   ownedString executable(launch.createResolvedOwnPath());
-  startupCache cache(getStartupCacheDirectory(), executable.get(), parts,
-                     javaPath, runtimeVersion);
-  if (!cache.getRecordFile().empty())
-    launch.addTempFile(cache.getRecordFile().c_str());
-  parts.addedOptions = &cache.getOptions();
+  std::unique_ptr<startupCache> cache;
+  {
+    terminationSignalsHeld held;
+    cache = std::make_unique<startupCache>(getStartupCacheDirectory(),
+                                           executable.get(), parts, javaPath,
+                                           runtimeVersion);
+    if (!cache->getRecordFile().empty())
+      launch.addTempFile(cache->getRecordFile().c_str());
+  }
+  parts.addedOptions = &cache->getOptions();
   javaCommandLine line(parts, runtimeVersion, javaCommandLine::forChildProcess);
   line.echoHead(javaPath);
   line.echoParams();
@@ -151,10 +159,13 @@ void jniVmUnix::run(launchContext& launch) {
   // not inherit unwritten bytes that it would write a second time.
   fflush(stdout);
   fflush(stderr);
-  if (nothingLeftAfterJava(launch) && !cache.hasWorkAfterJava())
+  if (nothingLeftAfterJava(launch) && !cache->hasWorkAfterJava())
     execJava(argv.data());
   waitForJava(argv.data());
-  cache.afterJava(line.getOptions());
+  // The recording moves to its place, or to the background creation, as
+  // one step.
+  terminationSignalsHeld held;
+  cache->afterJava(line.getOptions());
 }
 
 void jniVmUnix::waitForJava(char* const* argv) {
