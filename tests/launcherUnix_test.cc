@@ -558,6 +558,41 @@ TEST(launcherUnix, exportenvDumpIsRemovedWhateverTheOutcome) {
   }
 }
 
+// A parent that ignores SIGCHLD hands that on to the launcher: waiting for
+// Java must still work, and Java starts with the default SIGCHLD.
+TEST(launcherUnix, anInheritedIgnoredChildSignalBreaksNoWait) {
+  struct scenario {
+    const char* name;
+    std::string more;  // directives
+    int status;
+  };
+  const scenario scenarios[] = {
+      {"the launcher waits for Java", "exportenv\n", 3},
+      {"the launcher becomes Java", "", 3},
+  };
+  for (const scenario& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    installation in;
+    writeFile(in.java,
+              "#!/bin/sh\n"
+              "grep '^SigIgn:' /proc/$$/status > \"$0.ignored\"\n"
+              "exit 3\n",
+              0755);
+    writeFile(in.app + ".config", in.standInConfig(s.more));
+    runOptions options;
+    options.ignoredSignals = {SIGCHLD};
+
+    runResult result = runProgram({in.app}, options);
+
+    EXPECT_EQ(s.status, result.status) << result.out << result.err;
+    EXPECT_EQ("", result.out);
+    std::string line = readFile(in.java + ".ignored");
+    ASSERT_EQ(0u, line.find("SigIgn:")) << line;
+    unsigned long long mask = strtoull(line.c_str() + 7, nullptr, 16);
+    EXPECT_FALSE(mask & (1ULL << (SIGCHLD - 1))) << line;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Forwarding to a running instance
 

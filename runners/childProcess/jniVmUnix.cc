@@ -74,6 +74,32 @@ class signalForwarding {
   sigset_t savedMask;
 };
 
+// Sets the disposition of SIGCHLD to its default for the life of the
+// object, then restores the caller's. A parent that ignores SIGCHLD (and
+// hands that on through exec) would otherwise have the kernel reap the
+// child at once, so that waiting for it finds none.
+class defaultChildSignal {
+ public:
+  defaultChildSignal() { sigaction(SIGCHLD, &standard(), &saved); }
+  ~defaultChildSignal() { sigaction(SIGCHLD, &saved, nullptr); }
+  defaultChildSignal(const defaultChildSignal&) = delete;
+  defaultChildSignal& operator=(const defaultChildSignal&) = delete;
+
+  static const struct sigaction& standard() {
+    static struct sigaction action = [] {
+      struct sigaction made;
+      memset(&made, 0, sizeof made);
+      made.sa_handler = SIG_DFL;
+      sigemptyset(&made.sa_mask);
+      return made;
+    }();
+    return action;
+  }
+
+ private:
+  struct sigaction saved;
+};
+
 }  // namespace
 
 jniVmUnix::jniVmUnix() {}
@@ -83,6 +109,9 @@ bool jniVmUnix::nothingLeftAfterJava(const launchContext& launch) const {
 }
 
 void jniVmUnix::execJava(char* const* argv) const {
+  // Java waits for processes of its own: it starts with the default
+  // SIGCHLD, whatever the launcher's parent ignored.
+  sigaction(SIGCHLD, &defaultChildSignal::standard(), nullptr);
   execv(javaPath, argv);
   const char* reason = strerror(errno);
   dprintf(STDERR_FILENO, "Unable to execute the Java program '%s': %s\n",
@@ -169,6 +198,7 @@ void jniVmUnix::run(launchContext& launch) {
 }
 
 void jniVmUnix::waitForJava(char* const* argv) {
+  defaultChildSignal waitable;
   signalForwarding forwarding;
   pid_t pid = fork();
   if (pid < 0) throw createStringCopy("fork failed");

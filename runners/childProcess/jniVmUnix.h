@@ -25,8 +25,10 @@ class jniVmUnix : public javaVm {
   // signal N ended it). SIGTERM and SIGHUP sent to the launcher are passed
   // on to the child; SIGINT and SIGQUIT, which reach the child through the
   // terminal, are ignored while it runs. Signals that the launcher was
-  // started with ignored (nohup) stay ignored, for Java too. A child that cannot execute the
-  // Java program reports why on standard error and ends with status 127.
+  // started with ignored (nohup) stay ignored, for Java too, except SIGCHLD:
+  // waiting needs its default, and Java starts with it. A child that cannot
+  // execute the Java program reports why on standard error and ends with
+  // status 127.
   // A command line beyond execv's limits goes to Java 9 and later through
   // an argument file, deleted with the launch's other temporary files.
   // Throws "Main class not defined.", the no-runtime message, "fork failed"

@@ -78,6 +78,7 @@ struct runOptions {
   std::string input;                     // standard input
   int timeoutSeconds = 120;              // killed (SIGKILL) after this
   int userId = -1;  // >= 0: run as this user and group (needs root)
+  std::vector<int> ignoredSignals;  // started with these signals ignored
 };
 
 // Runs argv[0] with the arguments `argv` (argv[0] is also passed as the
