@@ -9,6 +9,7 @@
 #include <glob.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/fsuid.h>
@@ -752,18 +753,165 @@ TEST(launcherUnix, shellForwardsOnlyToAListenerOfTheSameUser) {
       EXPECT_FALSE(in.javaRan());
       continue;
     }
-    // As when no instance runs: nothing is sent and Java gets it all.
-    EXPECT_EQ(std::vector<std::string>{}, instance->messages());
+    // As when no instance runs: Java gets it all. The owner is known only
+    // once the connection is made, so the listener sees one connection,
+    // which carries nothing.
+    EXPECT_EQ(std::vector<std::string>{""}, instance->messages());
     ASSERT_TRUE(in.javaRan()) << result.out << result.err;
     EXPECT_EQ((std::vector<std::string>{"/a.txt", "/b.txt"}),
               in.javaParameters());
-    EXPECT_EQ(std::string::npos, result.out.find("sendCommand")) << result.out;
-    EXPECT_EQ(s.debug ? "Not forwarding: the socket listening on port " +
+    EXPECT_EQ(std::string::npos, result.out.find("sendCommand open /b.txt"))
+        << result.out;
+    EXPECT_EQ(s.debug ? "Not forwarding: the socket that took the connection "
+                        "on port " +
                             std::to_string(port) + " belongs to user " +
                             std::to_string(s.listener) + ", not to user " +
                             std::to_string(s.launcher) + "\n"
                       : "",
               result.err);
+  }
+}
+
+// Another user's program that opens and closes a listener on the port
+// over and over, to catch a launch between a look at the listener and its
+// connection: the owner is checked on the connection itself, so whatever
+// the timing, the program receives connections but never a path.
+TEST(launcherUnix, shellSendsNothingToAListenerThatComesAndGoes) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to own sockets and run as another user";
+  const uid_t attacker = 4242, victim = 65534;
+  installation in;
+  chmod(in.dir.path().c_str(), 0777);
+  int port;
+  {
+    localSocket probe(false);
+    port = probe.getPort();
+  }
+  writeFile(in.app + ".config",
+            in.standInConfig("socket " + std::to_string(port) + "\n"));
+  std::atomic<bool> done(false);
+  std::atomic<int> connections(0);
+  std::vector<std::string> received;
+  std::thread listener([&] {
+    setfsuid(attacker);
+    while (!done) {
+      int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      int on = 1;
+      setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+      struct sockaddr_in address = {};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(port);
+      if (bind(fd, (struct sockaddr*)&address, sizeof address) == 0 &&
+          listen(fd, 16) == 0) {
+        struct pollfd waiting = {fd, POLLIN, 0};
+        if (poll(&waiting, 1, 2) == 1) {
+          int connection = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+          if (connection >= 0) {
+            connections++;
+            std::string message;
+            char buffer[256];
+            ssize_t n;
+            while ((n = read(connection, buffer, sizeof buffer)) > 0)
+              message.append(buffer, n);
+            if (!message.empty()) received.push_back(message);
+            close(connection);
+          }
+        }
+      }
+      close(fd);
+    }
+  });
+  runOptions options;
+  options.userId = victim;
+  int launches = 0;
+  // Launches until the listener has taken a good number of connections.
+  for (; launches < 400 && connections < 20; launches++) {
+    unlink((in.java + ".args").c_str());
+    runResult result =
+        runProgram({in.app, "+SHELL", "/secret/" + std::to_string(launches)},
+                   options);
+    ASSERT_EQ(0, result.status) << result.out << result.err;
+    ASSERT_TRUE(in.javaRan()) << "launch " << launches;
+  }
+  done = true;
+  listener.join();
+  EXPECT_EQ(std::vector<std::string>{}, received);
+  EXPECT_LE(20, connections.load()) << launches << " launches";
+}
+
+// A listener whose queue is full never answers a connection: after about
+// two seconds the launcher gives up and starts Java instead of hanging, and
+// a SIGTERM while it waits ends it at once.
+TEST(launcherUnix, shellGivesUpOnAListenerThatNeverAnswers) {
+  struct scenario {
+    const char* name;
+    bool terminated;
+  };
+  for (const scenario& s : {scenario{"given up", false},
+                            scenario{"terminated while connecting", true}}) {
+    SCOPED_TRACE(s.name);
+    installation in;
+    int full = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(0, bind(full, (struct sockaddr*)&address, length));
+    ASSERT_EQ(0, getsockname(full, (struct sockaddr*)&address, &length));
+    ASSERT_EQ(0, listen(full, 0));
+    const int port = ntohs(address.sin_port);
+    // Connections that nobody accepts fill the queue.
+    std::vector<int> waiting;
+    for (int i = 0; i < 4; i++) {
+      int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      connect(fd, (struct sockaddr*)&address, sizeof address);
+      waiting.push_back(fd);
+    }
+    writeFile(in.app + ".config",
+              in.standInConfig("exportenv\nsocket " + std::to_string(port) +
+                               "\n"));
+    std::string marker = "E2E_DUMP_MARKER=" + in.dir.path();
+    runOptions options;
+    options.environment = {marker};
+    // The launcher, found by its argument 0 once it waits for the
+    // connection (a socket that calls the port and has no answer yet).
+    std::atomic<bool> done(false);
+    std::thread terminator([&] {
+      if (!s.terminated) return;
+      char hexPort[8];
+      snprintf(hexPort, sizeof hexPort, ":%04X", port);
+      while (!done) {
+        bool calling = false;
+        for (const std::string& line : splitLines(readFile("/proc/net/tcp")))
+          calling |= line.find(std::string(hexPort) + " 02 ") != std::string::npos;
+        if (calling) {
+          for (const std::string& pid : directoryEntries("/proc")) {
+            std::string commandLine = readFile("/proc/" + pid + "/cmdline");
+            if (commandLine.rfind(in.app + '\0', 0) == 0)
+              kill(atoi(pid.c_str()), SIGTERM);
+          }
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+
+    runResult result = runProgram({in.app, "+SHELL", "/a.txt"}, options);
+    done = true;
+    terminator.join();
+
+    for (int fd : waiting) close(fd);
+    close(full);
+    if (s.terminated) {
+      EXPECT_EQ(128 + SIGTERM, result.status) << result.out << result.err;
+      EXPECT_FALSE(in.javaRan());
+    } else {
+      EXPECT_EQ(0, result.status) << result.out << result.err;
+      ASSERT_TRUE(in.javaRan());
+      EXPECT_EQ((std::vector<std::string>{"/a.txt"}), in.javaParameters());
+    }
+    EXPECT_EQ(std::vector<std::string>{}, dumpsWith(marker));
   }
 }
 
