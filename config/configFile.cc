@@ -210,5 +210,6 @@ void configFile::copyEnvironment(const char* variable) {
   option.append(variable);
   option.append("=");
   option.append(value.get());
-  vm->addVmOption(option.createString());
+  // The environment is private to the user; a command line is not.
+  vm->addPrivateVmOption(option.createString());
 }

@@ -92,6 +92,11 @@ void javaVm::addSkipPath(char* s) {
 
 void javaVm::addVmOption(char* s) { vmOptions.append(s); }
 
+void javaVm::addPrivateVmOption(char* s) {
+  vmOptions.append(s);
+  privateOptions.insert(s);
+}
+
 void javaVm::addParam(char* s) { params.append(s); }
 
 stringArray* javaVm::getParams() const {

@@ -10,6 +10,7 @@
 #define LAUNCHER_LAUNCH_JAVAVM_H
 
 #include <cstdint>
+#include <set>
 
 #include "launch/foldedCounts.h"
 #include "runtime/javaCommandLine.h"
@@ -58,6 +59,14 @@ class javaVm {
   // the front of the class path on runtimes that load it from there.
   void addOwnArchive(char* s);
   void addVmOption(char* s);
+  // Adds a VM option that carries a secret ("copyenv" values): the runner
+  // keeps it off any command line that other users can read.
+  void addPrivateVmOption(char* s);
+  // True when `option` is one of the strings that addPrivateVmOption added
+  // (the very string, as the command line borrows it).
+  bool isPrivateVmOption(const char* option) const {
+    return privateOptions.count(option) > 0;
+  }
   void addParam(char* s);
   // Returns a new list holding copies of the parameters; the caller deletes
   // it.
@@ -145,6 +154,8 @@ class javaVm {
   ownedString ownArchive;
   javaVersionRange javaVersion;
   ownedString startupCacheDirectory;
+  // The private VM options, by address: borrowed from vmOptions.
+  std::set<const char*> privateOptions;
 
  private:
   // Removes the first entry of `list` equal to `s`, if any, from the list

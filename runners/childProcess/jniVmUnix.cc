@@ -16,6 +16,7 @@
 #include "runtime/javaCommandLine.h"
 #include "runtime/javaRuntimeSearch.h"
 #include "runtime/startupCache.h"
+#include "util/processGlobals.h"
 #include "util/strings.h"
 #include "util/terminationSignals.h"
 
@@ -135,17 +136,20 @@ int jniVmUnix::chooseRuntime() {
   return choice.version;
 }
 
-std::vector<char*> jniVmUnix::createArguments(const javaCommandLine& line,
-                                              int runtimeVersion,
-                                              launchContext& launch,
-                                              ownedString* file) {
-  std::vector<char*> argv;
+void jniVmUnix::createArguments(const javaCommandLine& line,
+                                int runtimeVersion, launchContext& launch,
+                                javaArguments* arguments) {
+  std::vector<char*>& argv = arguments->argv;
+  arguments->options = line.getOptions();
   argv.push_back(javaPath);
   argv.insert(argv.end(), line.getOptions().begin(), line.getOptions().end());
   argv.push_back(mainClass);
   for (int i = 0; i < params.size(); i++) argv.push_back(params[i]);
   argv.push_back(nullptr);
-  if (commandLineFits(argv.data())) return argv;
+  if (commandLineFits(argv.data())) {
+    hidePrivateOptions(runtimeVersion, arguments);
+    return;
+  }
 
   // Thousands of jars on the class path break execv's limits; Java 9 and
   // later read the arguments from a file instead.
@@ -157,8 +161,46 @@ std::vector<char*> jniVmUnix::createArguments(const javaCommandLine& line,
   terminationSignalsHeld held;
   ownedString path(writeArgumentFile(argv.data()));
   launch.addTempFile(path.get());
-  file->reset(createString("@", path.get()));
-  return {javaPath, file->get(), nullptr};
+  arguments->argumentFileOption.reset(createString("@", path.get()));
+  argv = {javaPath, arguments->argumentFileOption.get(), nullptr};
+}
+
+void jniVmUnix::hidePrivateOptions(int runtimeVersion,
+                                   javaArguments* arguments) {
+  std::vector<char*> kept;
+  std::vector<const char*> hidden;
+  size_t firstHidden = 0;
+  for (char* option : arguments->options) {
+    if (!isPrivateVmOption(option)) {
+      kept.push_back(option);
+      continue;
+    }
+    if (hidden.empty()) firstHidden = kept.size();
+    hidden.push_back(option);
+  }
+  if (hidden.empty()) return;
+  if (runtimeVersion >= 1 && runtimeVersion < 9) {
+    if (debug)
+      printf(
+          "copyenv: Java %d reads no argument files: the values stand on its "
+          "command line, which other users can read\n",
+          runtimeVersion);
+    return;
+  }
+  arguments->privateOptions.reset(createPrivateArgumentFile(hidden));
+  if (!arguments->privateOptions.valid())
+    throwMessage("Unable to pass the copyenv values to Java privately: %s",
+                 strerror(errno));
+  arguments->privateReference =
+      argumentFileReference(arguments->privateOptions.get());
+  kept.insert(kept.begin() + firstHidden, &arguments->privateReference[0]);
+  std::vector<char*>& argv = arguments->argv;
+  std::vector<char*> rest(argv.begin() + 1 + arguments->options.size(),
+                          argv.end());
+  argv.assign(1, javaPath);
+  argv.insert(argv.end(), kept.begin(), kept.end());
+  argv.insert(argv.end(), rest.begin(), rest.end());
+  arguments->options = kept;
 }
 
 void jniVmUnix::run(launchContext& launch) {
@@ -180,21 +222,26 @@ void jniVmUnix::run(launchContext& launch) {
   javaCommandLine line(parts, runtimeVersion, javaCommandLine::forChildProcess);
   line.echoHead(javaPath);
   line.echoParams();
-  ownedString argumentFileOption;
-  std::vector<char*> argv =
-      createArguments(line, runtimeVersion, launch, &argumentFileOption);
+  javaArguments arguments;
+  createArguments(line, runtimeVersion, launch, &arguments);
+  char* const* argv = arguments.argv.data();
 
   // Flushed now so that the echo precedes Java's output and the child does
   // not inherit unwritten bytes that it would write a second time.
   fflush(stdout);
   fflush(stderr);
   if (nothingLeftAfterJava(launch) && !cache->hasWorkAfterJava())
-    execJava(argv.data());
-  waitForJava(argv.data());
+    execJava(argv);
+  waitForJava(argv);
   // The recording moves to its place, or to the background creation, as
-  // one step.
+  // one step. The background creation gets the options written out, but
+  // not the private ones: they are system properties, which change nothing
+  // the cache holds, and its command line is as visible as Java's.
+  std::vector<char*> creationOptions;
+  for (char* option : line.getOptions())
+    if (!isPrivateVmOption(option)) creationOptions.push_back(option);
   terminationSignalsHeld held;
-  cache->afterJava(line.getOptions());
+  cache->afterJava(creationOptions);
 }
 
 void jniVmUnix::waitForJava(char* const* argv) {
