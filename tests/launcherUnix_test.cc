@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -874,24 +875,41 @@ TEST(launcherUnix, shellGivesUpOnAListenerThatNeverAnswers) {
     std::string marker = "E2E_DUMP_MARKER=" + in.dir.path();
     runOptions options;
     options.environment = {marker};
-    // The launcher, found by its argument 0 once it waits for the
-    // connection (a socket that calls the port and has no answer yet).
+    // The launcher, found by its path on its command line (under valgrind
+    // it is not argument 0), is sent SIGTERM once one of its sockets calls
+    // the port and has no answer yet (SYN_SENT, as the queue's own
+    // fillers beyond its length are too).
     std::atomic<bool> done(false);
     std::thread terminator([&] {
       if (!s.terminated) return;
       char hexPort[8];
       snprintf(hexPort, sizeof hexPort, ":%04X", port);
       while (!done) {
-        bool calling = false;
-        for (const std::string& line : splitLines(readFile("/proc/net/tcp")))
-          calling |= line.find(std::string(hexPort) + " 02 ") != std::string::npos;
-        if (calling) {
-          for (const std::string& pid : directoryEntries("/proc")) {
-            std::string commandLine = readFile("/proc/" + pid + "/cmdline");
-            if (commandLine.rfind(in.app + '\0', 0) == 0)
+        std::set<std::string> calling;
+        for (const std::string& line : splitLines(readFile("/proc/net/tcp"))) {
+          std::vector<std::string> fields;
+          for (size_t at = line.find_first_not_of(' '); at != std::string::npos;
+               at = line.find_first_not_of(' ', line.find(' ', at)))
+            fields.push_back(line.substr(at, line.find(' ', at) - at));
+          if (fields.size() > 9 && fields[3] == "02" &&
+              fields[2].size() > 5 &&
+              fields[2].compare(fields[2].size() - 5, 5, hexPort) == 0)
+            calling.insert("socket:[" + fields[9] + "]");
+        }
+        for (const std::string& pid : directoryEntries("/proc")) {
+          if (readFile("/proc/" + pid + "/cmdline").find(in.app + '\0') ==
+              std::string::npos)
+            continue;
+          std::string fds = "/proc/" + pid + "/fd";
+          for (const std::string& fd : directoryEntries(fds)) {
+            char target[64] = {};
+            if (readlink((fds + "/" + fd).c_str(), target, sizeof target - 1) >
+                    0 &&
+                calling.count(target)) {
               kill(atoi(pid.c_str()), SIGTERM);
+              return;
+            }
           }
-          return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }

@@ -208,9 +208,9 @@ void jniVmUnix::run(launchContext& launch) {
   int runtimeVersion = chooseRuntime();
 
   javaCommandParts parts = getCommandParts();
-  ownedString executable(launch.createResolvedOwnPath());
   std::unique_ptr<startupCache> cache;
   {
+    ownedString executable(launch.createResolvedOwnPath());
     terminationSignalsHeld held;
     cache = std::make_unique<startupCache>(getStartupCacheDirectory(),
                                            executable.get(), parts, javaPath,
