@@ -40,8 +40,8 @@ class configFile {
   // the next one twice would otherwise grow exponentially), ends the launch
   // with a message naming the source that went over.
   void parse();
-  static const int kMaxNesting = 16;
-  static const int kMaxSources = 1000;
+  static constexpr int kMaxNesting = 16;
+  static constexpr int kMaxSources = 1000;
   // Carries out one trimmed line (writable; it is cut in place).
   void parseLine(char* line);
 
