@@ -544,10 +544,13 @@ TEST(sharedMachine, copyenvOnRuntimesWithoutAKnownModernVersion) {
       EXPECT_FALSE(contains(result.out, "copyenv: "));
     } else {
       EXPECT_TRUE(contains(readFile(java + ".args"), option + "\n"));
-      EXPECT_TRUE(contains(result.out,
-                           "copyenv: Java 8 reads no argument files: the values "
-                           "stand on its command line, which other users can "
-                           "read\n"))
+      // Said before the command line is echoed.
+      EXPECT_EQ(0u, result.out.find(
+                        "using config file " + app +
+                        ".config\njava runtime " + java +
+                        " (8): javapath\ncopyenv: Java 8 reads no argument "
+                        "files: the values stand on its command line, which "
+                        "other users can read\n" + java + " "))
           << result.out;
     }
   }

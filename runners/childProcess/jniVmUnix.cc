@@ -220,11 +220,11 @@ void jniVmUnix::run(launchContext& launch) {
   }
   parts.addedOptions = &cache->getOptions();
   javaCommandLine line(parts, runtimeVersion, javaCommandLine::forChildProcess);
-  line.echoHead(javaPath);
-  line.echoParams();
   javaArguments arguments;
   createArguments(line, runtimeVersion, launch, &arguments);
   char* const* argv = arguments.argv.data();
+  line.echoHead(javaPath);
+  line.echoParams();
 
   // Flushed now so that the echo precedes Java's output and the child does
   // not inherit unwritten bytes that it would write a second time.
