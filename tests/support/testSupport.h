@@ -78,6 +78,7 @@ struct runOptions {
   std::string input;                     // standard input
   int timeoutSeconds = 120;              // killed (SIGKILL) after this
   int userId = -1;  // >= 0: run as this user and group (needs root)
+  std::vector<int> ignoredSignals;  // started with these signals ignored
 };
 
 // The launcher-unix that the tests run: the built one (fully static where

@@ -1,4 +1,5 @@
-// The owner of a listening socket, from the Linux kernel's socket tables.
+// The owner of the far end of a loopback connection, from the Linux kernel's
+// socket tables.
 //
 // A table line, after a header line, reads (fields split at blanks):
 //   sl  local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt
@@ -6,9 +7,11 @@
 // The local address is the address in hexadecimal, then ":" and the port in
 // hexadecimal. The kernel prints an IPv4 address as one 32-bit word and an
 // IPv6 address as four, each holding the address bytes in memory order and
-// printed as a number of this machine's byte order. The state 0A is
-// "listening"; uid is the socket owner's user id, as this process's user
-// namespace sees it.
+// printed as a number of this machine's byte order; the remote address is
+// written the same way. The state 0A is "listening"; uid is the socket
+// owner's user id, as this process's user namespace sees it (a connection
+// that its owner has closed and that waits out its time, TIME_WAIT, shows
+// 0).
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -20,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "forwarding/listenerOwner.h"
+#include "forwarding/peerOwner.h"
 #include "util/posixFile.h"
 
 namespace {
@@ -84,28 +87,36 @@ bool parseAddress(const std::string& text, size_t words, unsigned char* bytes) {
   return true;
 }
 
-// True when a socket bound to the IPv4 address `bytes` takes connections to
-// 127.0.0.1.
-bool takesLoopbackV4(const unsigned char* bytes) {
+// True when the IPv4 address `bytes` is 127.0.0.1.
+bool isLoopbackV4(const unsigned char* bytes) {
   static const unsigned char loopback[4] = {127, 0, 0, 1};
-  static const unsigned char any[4] = {0, 0, 0, 0};
-  return memcmp(bytes, loopback, 4) == 0 || memcmp(bytes, any, 4) == 0;
+  return memcmp(bytes, loopback, 4) == 0;
 }
 
-// The same for a socket of the IPv6 table.
-bool takesLoopbackV6(const unsigned char* bytes) {
-  static const unsigned char zeros[16] = {};
-  if (memcmp(bytes, zeros, 16) == 0) return true;
-  // An IPv4-mapped address: ten zero bytes, two 0xff bytes, the IPv4 address.
-  bool mapped =
-      memcmp(bytes, zeros, 10) == 0 && bytes[10] == 0xff && bytes[11] == 0xff;
-  return mapped && takesLoopbackV4(bytes + 12);
+// True when the IPv6 address `bytes` is 127.0.0.1 mapped: ten zero bytes,
+// two 0xff bytes, then 127.0.0.1.
+bool isMappedLoopback(const unsigned char* bytes) {
+  static const unsigned char zeros[10] = {};
+  return memcmp(bytes, zeros, 10) == 0 && bytes[10] == 0xff &&
+         bytes[11] == 0xff && isLoopbackV4(bytes + 12);
 }
 
-// Folds every listening socket of one table that takes connections to
-// 127.0.0.1:`port` into `found`.
-void scanTable(const std::string& table, bool ipv6, uint32_t port, uid_t user,
-               listenerFinding* found) {
+// Reads an "address:port" field of a table into `port`; true when the
+// address is 127.0.0.1 (IPv4-mapped in the IPv6 table).
+bool parseLoopbackEndpoint(const std::string& field, bool ipv6,
+                           uint32_t* port) {
+  size_t colon = field.rfind(':');
+  unsigned char address[16];
+  return colon != std::string::npos &&
+         parseHex(field.substr(colon + 1), port) &&
+         parseAddress(field.substr(0, colon), ipv6 ? 4 : 1, address) &&
+         (ipv6 ? isMappedLoopback(address) : isLoopbackV4(address));
+}
+
+// Folds every socket of one table that is the far end of the connection
+// from `clientPort` to `port` into `found`.
+void scanTable(const std::string& table, bool ipv6, uint32_t port,
+               uint32_t clientPort, uid_t user, peerFinding* found) {
   size_t start = 0;
   while (start < table.size()) {
     size_t end = table.find('\n', start);
@@ -115,32 +126,29 @@ void scanTable(const std::string& table, bool ipv6, uint32_t port, uid_t user,
     start = end + 1;
     // The header line, and whatever else is no socket, fails to parse.
     if (fields.size() < 8) continue;
-    const std::string& local = fields[1];
-    size_t colon = local.rfind(':');
-    uint32_t localPort, state;
+    uint32_t localPort, remotePort, state;
     unsigned long owner;
-    unsigned char address[16];
-    if (colon == std::string::npos ||
-        !parseHex(local.substr(colon + 1), &localPort) || localPort != port ||
-        !parseHex(fields[3], &state) || state != kListening ||
-        !parseAddress(local.substr(0, colon), ipv6 ? 4 : 1, address) ||
-        !(ipv6 ? takesLoopbackV6(address) : takesLoopbackV4(address)) ||
-        !parseUid(fields[7], &owner))
+    if (!parseLoopbackEndpoint(fields[1], ipv6, &localPort) ||
+        localPort != port ||
+        !parseLoopbackEndpoint(fields[2], ipv6, &remotePort) ||
+        remotePort != clientPort || !parseHex(fields[3], &state) ||
+        state == kListening || !parseUid(fields[7], &owner))
       continue;
     if (owner != (unsigned long)user) {
-      if (found->owner != listenerOwner::otherUser) found->otherUid = owner;
-      found->owner = listenerOwner::otherUser;
-    } else if (found->owner == listenerOwner::none) {
-      found->owner = listenerOwner::sameUser;
+      if (found->owner != peerOwner::otherUser) found->uid = owner;
+      found->owner = peerOwner::otherUser;
+    } else if (found->owner == peerOwner::none) {
+      found->owner = peerOwner::sameUser;
+      found->uid = owner;
     }
   }
 }
 
 }  // namespace
 
-listenerFinding findLoopbackListener(const char* procRoot, int port,
-                                     uid_t user) {
-  listenerFinding found = {listenerOwner::none, 0};
+peerFinding findConnectionPeer(const char* procRoot, int port, int clientPort,
+                               uid_t user) {
+  peerFinding found = {peerOwner::none, 0};
   bool readAny = false;
   const std::pair<const char*, bool> tables[] = {{"/net/tcp", false},
                                                  {"/net/tcp6", true}};
@@ -148,8 +156,9 @@ listenerFinding findLoopbackListener(const char* procRoot, int port,
     std::string table;
     if (!readWholeFile(std::string(procRoot) + name, &table)) continue;
     readAny = true;
-    scanTable(table, ipv6, (uint32_t)port & 0xffff, user, &found);
+    scanTable(table, ipv6, (uint32_t)port & 0xffff,
+              (uint32_t)clientPort & 0xffff, user, &found);
   }
-  if (!readAny) return {listenerOwner::unknown, 0};
+  if (!readAny) return {peerOwner::unknown, 0};
   return found;
 }
