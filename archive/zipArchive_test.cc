@@ -7,27 +7,18 @@
 #include <functional>
 
 #include "archive/zipComment.h"
+#include "archive/zipFormat.h"
 #include "archive/zipReader.h"
+#include "archive/zipWriter.h"
 #include "tests/support/testSupport.h"
 #include "tests/support/zipCrafting.h"
 #include "util/strings.h"
 
+using zipFormat::put2;
+using zipFormat::put4;
+using zipFormat::put8;
+
 namespace {
-
-void put2(std::string* out, uint32_t v) {
-  out->push_back((char)(v & 0xff));
-  out->push_back((char)(v >> 8 & 0xff));
-}
-
-void put4(std::string* out, uint32_t v) {
-  put2(out, v & 0xffff);
-  put2(out, v >> 16);
-}
-
-void put8(std::string* out, uint64_t v) {
-  put4(out, (uint32_t)v);
-  put4(out, (uint32_t)(v >> 32));
-}
 
 // The forms a data descriptor after an entry's data can take.
 enum descriptorForm { noDescriptor, signedDescriptor, bareDescriptor,
@@ -60,7 +51,7 @@ testArchive buildArchive(const std::vector<testEntry>& entries,
   std::string directory;
   for (const testEntry& entry : entries) {
     std::string stored =
-        entry.deflated ? rawDeflate(entry.content) : entry.content;
+        entry.deflated ? deflateContent(entry.content) : entry.content;
     uint32_t crc =
         crc32(0, (const Bytef*)entry.content.data(), entry.content.size());
     size_t local = out.size() - base.size();

@@ -15,25 +15,6 @@ namespace {
 const size_t kBufferLength = 1 << 20;
 const size_t kLargestField = 65535;
 
-// `content` as raw deflate data. The same zlib with the same settings
-// always gives the same bytes, which keeps packing reproducible.
-std::string deflateContent(const std::string& content) {
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-                   Z_DEFAULT_STRATEGY) != Z_OK)
-    throwMessage("zlib cannot be initialised");
-  std::string out(deflateBound(&stream, (uLong)content.size()), '\0');
-  stream.next_in =
-      reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
-  stream.avail_in = (uInt)content.size();
-  stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  stream.avail_out = (uInt)out.size();
-  int status = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END) throwMessage("zlib cannot compress an entry");
-  return out;
-}
 
 // `extra` without ZIP64 fields. Throws when it is no well-formed series of
 // fields, which could not be changed safely.
@@ -55,6 +36,24 @@ std::string withoutZip64Field(const std::string& extra,
 }
 
 }  // namespace
+
+std::string deflateContent(const std::string& content) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
+                   Z_DEFAULT_STRATEGY) != Z_OK)
+    throwMessage("zlib cannot be initialised");
+  std::string out(deflateBound(&stream, (uLong)content.size()), '\0');
+  stream.next_in =
+      reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+  stream.avail_in = (uInt)content.size();
+  stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  stream.avail_out = (uInt)out.size();
+  int status = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) throwMessage("zlib cannot compress an entry");
+  return out;
+}
 
 std::string createCentralHeader(const zipEntry& entry, uint64_t localOffset) {
   const uint64_t values[3] = {entry.size, entry.compressedSize, localOffset};

@@ -64,4 +64,9 @@ class zipWriter {
 // when the extra fields would grow beyond 65,535 bytes.
 std::string createCentralHeader(const zipEntry& entry, uint64_t localOffset);
 
+// `content` as raw deflate data at the best compression. The same zlib with
+// the same settings always gives the same bytes, which keeps packing
+// reproducible. Throws (an owned message) when zlib fails.
+std::string deflateContent(const std::string& content);
+
 #endif

@@ -5,20 +5,14 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace {
+#include "archive/zipFormat.h"
+#include "archive/zipWriter.h"
 
-void put2(std::string* out, uint32_t v) {
-  out->push_back((char)(v & 0xff));
-  out->push_back((char)(v >> 8 & 0xff));
-}
-void put4(std::string* out, uint32_t v) {
-  put2(out, v & 0xffff);
-  put2(out, v >> 16);
-}
-void put8(std::string* out, uint64_t v) {
-  put4(out, (uint32_t)v);
-  put4(out, (uint32_t)(v >> 32));
-}
+using zipFormat::put2;
+using zipFormat::put4;
+using zipFormat::put8;
+
+namespace {
 
 uint32_t crcOf(const std::string& bytes) {
   return (uint32_t)crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
@@ -110,28 +104,11 @@ std::string directoryAndEnd(const std::vector<headerValues>& entries,
 
 }  // namespace
 
-std::string rawDeflate(const std::string& content) {
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-                   Z_DEFAULT_STRATEGY) != Z_OK)
-    throw std::runtime_error("deflateInit2 failed");
-  std::string out(deflateBound(&stream, (uLong)content.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
-  stream.avail_in = (uInt)content.size();
-  stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  stream.avail_out = (uInt)out.size();
-  int status = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END) throw std::runtime_error("deflate failed");
-  return out;
-}
-
 std::string craftZip(const std::vector<craftedEntry>& entries) {
   std::string out;
   std::vector<headerValues> headers;
   for (const craftedEntry& entry : entries) {
-    std::string stored = entry.deflated ? rawDeflate(entry.content) : entry.content;
+    std::string stored = entry.deflated ? deflateContent(entry.content) : entry.content;
     headerValues v{entry.name, entry.deflated ? 8 : 0, crcOf(entry.content),
                    stored.size(), entry.content.size(), out.size()};
     if (entry.declaredSize) {
@@ -145,7 +122,7 @@ std::string craftZip(const std::vector<craftedEntry>& entries) {
 }
 
 std::string craftOverlappingBomb(int count, uint64_t kernelSize) {
-  std::string kernel = rawDeflate(std::string(kernelSize, '\0'));
+  std::string kernel = deflateContent(std::string(kernelSize, '\0'));
   // Built from the last entry back: each local header holds the CRC and
   // sizes of its entry, which take in every later local header.
   std::vector<headerValues> headers(count);
@@ -232,7 +209,7 @@ std::string craftZerosArchive(int count, uint64_t size,
 
 std::string craftSharedEntryArchive(const std::string& name,
                                     const std::string& content, int count) {
-  std::string stored = rawDeflate(content);
+  std::string stored = deflateContent(content);
   headerValues v{name, 8, crcOf(content), stored.size(), content.size(), 0};
   std::string out = localHeader(v) + stored;
   return out + directoryAndEnd(std::vector<headerValues>(count, v), out.size());

@@ -43,7 +43,4 @@ std::string craftZerosArchive(int count, uint64_t size,
                               const std::optional<craftedEntry>& first =
                                   std::nullopt);
 
-// `content` as raw deflate data (no zlib header).
-std::string rawDeflate(const std::string& content);
-
 #endif
