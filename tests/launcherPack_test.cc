@@ -54,6 +54,33 @@ runResult pack(const std::vector<std::string>& args) {
   return runProgram(argv);
 }
 
+// One row of hostile input: the arguments after "-o OUT" and the one line
+// launcher-pack must refuse them with.
+struct hostileCase {
+  const char* label;
+  std::vector<std::string> args;
+  std::string message;
+};
+
+// Runs each row into a fresh output directory: status 1, the message, and
+// nothing left in the directory.
+void expectRefusals(const scratchDirectory& dir,
+                    const std::vector<hostileCase>& cases) {
+  for (const hostileCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string outDir = dir / "out";
+    ASSERT_EQ(0, mkdir(outDir.c_str(), 0755));
+    std::vector<std::string> args{"-o", outDir + "/app"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    runResult result = pack(args);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("launcher-pack: " + c.message + "\n", result.err);
+    EXPECT_EQ("", result.out);
+    EXPECT_EQ(std::vector<std::string>{}, directoryEntries(outDir));
+    rmdir(outDir.c_str());
+  }
+}
+
 class launcherPack : public ::testing::Test {
  protected:
   // A jar of the packApp fixture whose manifest names its main class,
@@ -211,12 +238,7 @@ TEST_F(launcherPack, refusesBadInputAndLeavesNothingBehind) {
   std::string packedLauncher = dir / "packed";
   ASSERT_EQ(0, pack({"-o", packedLauncher, jar}).status);
 
-  struct refusalCase {
-    const char* label;
-    std::vector<std::string> args;  // OUT is added first
-    std::string message;
-  };
-  const refusalCase cases[] = {
+  const std::vector<hostileCase> cases = {
       {"not an archive",
        {dir / "notes.txt"},
        "'" + dir / "notes.txt" +
@@ -256,45 +278,7 @@ TEST_F(launcherPack, refusesBadInputAndLeavesNothingBehind) {
        "directives file or a Main-Class in the manifest of '" FIXTURE_DIR
        "/packApp.jar'"},
   };
-  for (const refusalCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    std::string outDir = makeDirectory("out");
-    std::vector<std::string> args{"-o", outDir + "/app"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    runResult result = pack(args);
-    EXPECT_EQ(1, result.status);
-    EXPECT_EQ("launcher-pack: " + c.message + "\n", result.err);
-    EXPECT_EQ("", result.out);
-    EXPECT_EQ(std::vector<std::string>{}, directoryEntries(outDir));
-    rmdir(outDir.c_str());
-  }
-}
-
-// One row of hostile input: the arguments after "-o OUT" and the one line
-// launcher-pack must refuse them with.
-struct hostileCase {
-  const char* label;
-  std::vector<std::string> args;
-  std::string message;
-};
-
-// Runs each row into a fresh output directory: status 1, the message, and
-// nothing left in the directory.
-void expectRefusals(const scratchDirectory& dir,
-                    const std::vector<hostileCase>& cases) {
-  for (const hostileCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    std::string outDir = dir / "out";
-    ASSERT_EQ(0, mkdir(outDir.c_str(), 0755));
-    std::vector<std::string> args{"-o", outDir + "/app"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    runResult result = pack(args);
-    EXPECT_EQ(1, result.status);
-    EXPECT_EQ("launcher-pack: " + c.message + "\n", result.err);
-    EXPECT_EQ("", result.out);
-    EXPECT_EQ(std::vector<std::string>{}, directoryEntries(outDir));
-    rmdir(outDir.c_str());
-  }
+  expectRefusals(dir, cases);
 }
 
 const char kPlainManifest[] =
