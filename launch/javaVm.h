@@ -93,6 +93,16 @@ class javaVm {
   const char* getStartupCacheDirectory() const {
     return startupCacheDirectory.get();
   }
+  // Offers the runtime that the program carries (extracted), tried after
+  // "javapath" and ahead of JAVA_HOME.
+  void setCarriedRuntime(const std::string& program, int version) {
+    carriedRuntime.program = program;
+    carriedRuntime.version = version;
+  }
+  // The carried runtime, null when the launch offers none.
+  const offeredRuntime* getCarriedRuntime() const {
+    return carriedRuntime.program.empty() ? nullptr : &carriedRuntime;
+  }
   void setSocketPort(int port) { socketPort = port; }
   int getSocketPort() const { return socketPort; }
 
@@ -128,6 +138,7 @@ class javaVm {
   ownedString ownArchive;
   javaVersionRange javaVersion;
   ownedString startupCacheDirectory;
+  offeredRuntime carriedRuntime;
 
  private:
   // Removes the first entry of `list` equal to `s`, if any, from the list

@@ -6,6 +6,8 @@ const char* const packUsage =
     "Usage: launcher-pack -o OUT [--launcher FILE] [--mainclass CLASS]\n"
     "                     [--vmparam OPTION]... [--startup-cache]\n"
     "                     [--directives FILE]\n"
+    "                     [--runtime JDK|auto|keep [--add-modules M,...]\n"
+    "                      [--locales all|none|TAG,...]]\n"
     "                     JAR [LIBRARY.jar]...\n"
     "       launcher-pack --show FILE\n"
     "\n"
@@ -30,8 +32,22 @@ const char* const packUsage =
     "                         starts faster from its second launch on\n"
     "  --directives FILE      more directives, one per line; relative paths\n"
     "                         in them resolve against OUT's directory\n"
-    "  --show FILE            print the directives that FILE carries and how\n"
-    "                         many entries its archive holds\n"
+    "  --runtime JDK          carry a Java runtime linked from the JDK at\n"
+    "                         this home directory (Java 11 or later, with\n"
+    "                         jlink): the program then needs no Java\n"
+    "                         installed. \"auto\": the JDK of JAVA_HOME,\n"
+    "                         else of java on PATH. \"keep\": the runtime\n"
+    "                         that JAR, a packed program, carries\n"
+    "  --add-modules M,...    modules the runtime gets besides those that\n"
+    "                         jdeps finds and the default ones; may be\n"
+    "                         repeated\n"
+    "  --locales LIST         the locales of the runtime's locale data:\n"
+    "                         language tags joined by commas, \"all\", or\n"
+    "                         \"none\" for no locale data (default: 19\n"
+    "                         common languages)\n"
+    "  --show FILE            print the directives that FILE carries, how\n"
+    "                         many entries its archive holds and the Java\n"
+    "                         runtime it carries\n"
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"
@@ -43,7 +59,8 @@ namespace {
 
 struct optionField {
   const char* name;
-  std::string packRequest::*field;  // null for --vmparam and --show
+  // null for --vmparam, --show and the runtime's options
+  std::string packRequest::*field;
 };
 
 const optionField kValueOptions[] = {
@@ -53,6 +70,9 @@ const optionField kValueOptions[] = {
     {"--directives", &packRequest::directivesFile},
     {"--vmparam", nullptr},
     {"--show", nullptr},
+    {"--runtime", nullptr},
+    {"--add-modules", nullptr},
+    {"--locales", nullptr},
 };
 
 // An option argument taken apart: "--name=value", "-oVALUE" or "--name".
@@ -160,6 +180,15 @@ class commandReader {
     } else if (name == "--vmparam") {
       command.request.vmParams.push_back(value);
       packing = true;
+    } else if (name == "--runtime") {
+      command.request.runtime.jdk = value;
+      packing = true;
+    } else if (name == "--add-modules") {
+      command.request.runtime.addModules.push_back(value);
+      packing = runtimeDetail = true;
+    } else if (name == "--locales") {
+      command.request.runtime.locales = value;
+      packing = runtimeDetail = true;
     } else {
       command.request.*(option.field) = value;
       packing = true;
@@ -175,6 +204,9 @@ class commandReader {
     if (command.request.output.empty())
       throwMessage("no output given: use -o OUT");
     if (!hasJar) throwMessage("no JAR given");
+    const runtimeRequest& runtime = command.request.runtime;
+    if (runtimeDetail && (runtime.jdk.empty() || runtime.jdk == "keep"))
+      throwMessage("--add-modules and --locales need --runtime JDK or auto");
     return command;
   }
 
@@ -183,6 +215,7 @@ class commandReader {
   int at = 1;
   packCommand command;
   bool packing = false, showing = false, optionsEnded = false, hasJar = false;
+  bool runtimeDetail = false;  // --add-modules or --locales
 };
 
 }  // namespace

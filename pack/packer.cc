@@ -13,6 +13,7 @@
 #include "pack/jarMerge.h"
 #include "pack/manifest.h"
 #include "archive/mappedFile.h"
+#include "pack/packedRuntime.h"
 #include "pack/pendingOutput.h"
 #include "archive/zipReader.h"
 #include "archive/zipWriter.h"
@@ -195,7 +196,8 @@ std::string createDirectives(const packRequest& request) {
 // way (writeMerge): a damaged one fails the packing instead of the packed
 // program.
 std::vector<std::string> writePacked(const packRequest& request,
-                                     const std::string& directives) {
+                                     const std::string& directives,
+                                     const packedRuntime& runtime) {
   std::vector<std::unique_ptr<zipReader>> readers;
   std::vector<const zipReader*> borrowed;
   for (const std::string& jar : jarsOf(request)) {
@@ -206,7 +208,8 @@ std::vector<std::string> writePacked(const packRequest& request,
   mappedFile image(request.launcher);
   pendingOutput output(request.output);
   output.write(reinterpret_cast<const char*>(image.data()), image.size());
-  zipWriter archive(&output, image.size());
+  output.write(reinterpret_cast<const char*>(runtime.data()), runtime.size());
+  zipWriter archive(&output, image.size() + runtime.size());
   writeMerge(plan, borrowed, &archive);
   archive.finish(directives);
   output.commit();
@@ -217,7 +220,13 @@ std::vector<std::string> writePacked(const packRequest& request,
 
 std::vector<std::string> packLauncher(const packRequest& request) {
   checkInputs(request);
-  return writePacked(request, createDirectives(request));
+  std::string directives = createDirectives(request);
+  if (!request.runtime.jdk.empty()) checkRuntimeLauncher(request.launcher);
+  packedRuntime runtime(request.runtime, jarsOf(request));
+  std::vector<std::string> notes = runtime.notes();
+  for (const std::string& note : writePacked(request, directives, runtime))
+    notes.push_back(note);
+  return notes;
 }
 
 std::string readCarriedDirectives(const char* path) {
@@ -242,7 +251,8 @@ std::string createShowText(const char* path) {
   if (text.back() != '\n') text += '\n';
   size_t entries = zipReader(path).entries().size();
   return text + "# " + std::to_string(entries) +
-         (entries == 1 ? " entry" : " entries") + " in the archive\n";
+         (entries == 1 ? " entry" : " entries") + " in the archive\n" +
+         createRuntimeShowText(path);
 }
 
 std::string defaultLauncherPath(const char* argv0) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "launch/idleVm.h"
+#include "pack/linkedRuntime.h"
 
 struct packRequest {
   std::string output;
@@ -24,18 +25,24 @@ struct packRequest {
   std::vector<std::string> vmParams;
   std::string directivesFile;  // "" when none
   bool startupCache = false;   // --startup-cache: a "startupcache" line
+  // "--runtime" (jdk "" for none, "keep", "auto" or a JDK's home),
+  // "--add-modules" and "--locales".
+  runtimeRequest runtime;
   std::string jar;                     // the application
   std::vector<std::string> libraries;  // merged into it, in this order
 };
 
-// Writes request.output (mode 0755): the launcher image, then one archive
+// Writes request.output (mode 0755): the launcher image, then the Java
+// runtime region when request.runtime asks for one (see packedRuntime.h),
+// then one archive
 // holding the entries of the jar and its libraries as planMerge orders them,
 // their stored bytes copied unchanged, every offset counted from the start
 // of the output. The archive comment holds the directives: "mainclass"
 // (from the request, else from the jar's manifest unless the directives
 // file names one), a "vmparam" line for each option, then the lines of the
 // directives file. The same inputs give the same bytes. Returns the notes
-// for the user of what merging left out.
+// for the user: what the runtime is and where it came from, what merging
+// left out.
 std::vector<std::string> packLauncher(const packRequest& request);
 
 // The directive lines for the main class (none when empty), the VM
@@ -81,7 +88,8 @@ class directiveCheck {
 std::string readCarriedDirectives(const char* path);
 
 // What "--show" prints for the file at `path`: its directives, ended by a
-// line feed, then the comment line "# N entries in the archive". Throws as
+// line feed, then the comment line "# N entries in the archive", then,
+// when it carries a Java runtime, "# carries a Java runtime: ...". Throws as
 // readCarriedDirectives does, and when the archive cannot be read.
 std::string createShowText(const char* path);
 

@@ -33,6 +33,13 @@ struct javaRuntimeChoice {
   std::string reason;   // which rule chose it, for the "+DEBUG" trace
 };
 
+// A runtime that the launch offers ahead of JAVA_HOME and PATH: the one
+// that the program carries inside its own file.
+struct offeredRuntime {
+  std::string program;  // its java program
+  int version = 0;      // its feature release
+};
+
 // The java programs of the runtimes installed in the platform's standard
 // places under `root` ("" for the real file system; tests pass a scratch
 // directory) and in the user's home `home` (may be null), in no particular
@@ -63,6 +70,13 @@ void setInstalledRuntimeRoot(const std::string& root);
 // chooseJavaRuntime over the runtimes installed on this machine.
 javaRuntimeChoice chooseJavaRuntime(const char* javaPath,
                                     const javaVersionRange& range);
+
+// chooseJavaRuntime over the runtimes installed on this machine, with
+// `carried` (may be null) tried right after "javapath", ahead of JAVA_HOME,
+// as the rule "inside the program".
+javaRuntimeChoice chooseJavaRuntime(const char* javaPath,
+                                    const javaVersionRange& range,
+                                    const offeredRuntime* carried);
 
 // Returns a new copy of the two-line no-runtime message.
 char* createNoRuntimeMessage();
