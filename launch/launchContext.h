@@ -31,7 +31,10 @@ class launchContext {
   char** getArgv() const { return argv; }
 
   // Registers a copy of `path` (kept by the caller) for deletion when the
-  // launch ends.
+  // launch ends, also when a termination signal (SIGTERM, SIGINT, SIGHUP)
+  // ends it (removeOnTermination). A caller that makes the file holds the
+  // termination signals (terminationSignalsHeld) from before making it
+  // until it is registered, so that no signal falls in between.
   void addTempFile(const char* path);
   const stringArray& getTempFiles() const { return tempFiles; }
   // Deletes the registered files now, and forgets them. Safe on any

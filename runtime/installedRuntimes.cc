@@ -39,7 +39,7 @@ void addInstalledJavaPrograms(const std::vector<runtimePlace>& places,
     for (const std::string& name : matchingNames(place)) {
       std::string program = place.directory + "/" + name + place.below + "/" +
                             javaProgram;
-      if (!testFile(program.c_str())) continue;
+      if (!isExecutableFile(program.c_str())) continue;
       // Named by its real path: distributions link one runtime under
       // several names.
       ownedString canonical(createAbsolutePath(program.c_str(), ""));

@@ -108,6 +108,9 @@ TEST(javaRuntimeSearch, choosesTheFirstCandidateTheRangeAdmits) {
       makeRuntime(dir / "jvm/odd", "")};
   std::string empty = dir / "empty";
   mkdir(empty.c_str(), 0755);
+  // A "java" that a shell would not run: no execute permission.
+  for (const char* home : {"unrunnableHome", "unrunnablePath"})
+    chmod(makeRuntime(dir / home, "25").c_str(), 0644);
   const std::string download =
       "\nhttps://www.tavimor.com/fenwrite/resources/javaruntime.html";
 
@@ -126,6 +129,10 @@ TEST(javaRuntimeSearch, choosesTheFirstCandidateTheRangeAdmits) {
       {"JAVA_HOME before PATH", "", dir / "home17", dir / "path11/bin", true, "", home17,
        "JAVA_HOME"},
       {"JAVA_HOME without java", "", empty, dir / "path11/bin", true, "", path11, "PATH"},
+      {"JAVA_HOME's java without execute permission", "", dir / "unrunnableHome",
+       dir / "path11/bin", true, "", path11, "PATH"},
+      {"PATH skips a java without execute permission", "", "",
+       dir / "unrunnablePath/bin:" + dir / "path11/bin", true, "", path11, "PATH"},
       {"installed only when nothing else", "", "", empty, true, "", installed[1],
        "installed runtime, newest first"},
       {"nothing at all", "", "", empty, false, "", "",

@@ -295,6 +295,9 @@ void startupCache::createInBackground(const std::string& configuration,
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Waiting for the runtime needs the default SIGCHLD, whatever the
+  // launcher's parent ignored.
+  signal(SIGCHLD, SIG_DFL);
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(&argument[0]);
   argv.push_back(nullptr);

@@ -139,11 +139,12 @@ TEST(singleFileApp, javaversionFindsAnInstalledRuntime) {
 
 namespace {
 
-// Waits until `directory` holds exactly a cache file and its check file
-// (the background creation of Java 24 and later takes a few seconds).
+// Waits until `directory` holds exactly a cache file and its check file,
+// and nothing else: the background creation of Java 24 and later takes a
+// few seconds, longer on a loaded machine, and its temporary files go last.
 std::vector<std::string> settledCache(const std::string& directory) {
   std::vector<std::string> files;
-  for (int i = 0; i < 600; i++) {
+  for (int i = 0; i < 1800; i++) {
     files = directoryEntries(directory);
     if (files.size() == 2 && files[1] == files[0] + ".ok") break;
     usleep(100000);

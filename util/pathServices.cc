@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -80,13 +81,11 @@ char* createPathIn(const char* directory, const char* path) {
   return createApplied(strcmp(directory, "/") == 0 ? "" : directory, path);
 }
 
-char* createExePath(const char* name) {
-  // An empty name, which is what a program started with no arguments at all
-  // gets as argument 0, names no program: searched along PATH it would
-  // find a directory.
-  if (!name || !*name) return nullptr;
-  if (name[0] == '/') return createStringCopy(name);
-  if (strchr(name, '/')) return createAbsolutePath(nullptr, name);
+namespace {
+
+// The first candidate for `name` in the directories of PATH that `accepts`
+// takes, as a new absolute path; null when none does.
+char* searchPath(const char* name, bool (*accepts)(const char* path)) {
   const char* searchPath = getenv("PATH");
   if (!searchPath || !*searchPath) return nullptr;
   const char* element = searchPath;
@@ -96,10 +95,36 @@ char* createExePath(const char* name) {
         colon ? std::string(element, colon - element) : std::string(element);
     ownedString directory(createAbsolutePath(nullptr, directoryText.c_str()));
     ownedString candidate(createAbsolutePath(directory.get(), name));
-    if (testFile(candidate.get())) return candidate.release();
+    if (accepts(candidate.get())) return candidate.release();
     if (!colon || colon[1] == 0) return nullptr;
     element = colon + 1;
   }
+}
+
+bool passesTestFile(const char* path) { return testFile(path) != 0; }
+
+}  // namespace
+
+char* createExePath(const char* name) {
+  // An empty name, which is what a program started with no arguments at all
+  // gets as argument 0, names no program: searched along PATH it would
+  // find a directory.
+  if (!name || !*name) return nullptr;
+  if (name[0] == '/') return createStringCopy(name);
+  if (strchr(name, '/')) return createAbsolutePath(nullptr, name);
+  return searchPath(name, passesTestFile);
+}
+
+bool isExecutableFile(const char* path) {
+  struct stat status;
+  // The effective ids decide, as for the exec that follows (AT_EACCESS).
+  return stat(path, &status) == 0 && S_ISREG(status.st_mode) &&
+         faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0;
+}
+
+char* createProgramPathOnPath(const char* name) {
+  if (!name || !*name || strchr(name, '/')) return nullptr;
+  return searchPath(name, isExecutableFile);
 }
 
 fileDescriptor openRegularFile(const char* path, int64_t* size) {
@@ -131,6 +156,42 @@ char* createFileContent(const char* path, int64_t offset, int64_t count) {
   // A file that shrank meanwhile leaves no unread bytes behind the text.
   memset(content.get() + done, 0, count - done + 1);
   return content.release();
+}
+
+std::vector<std::string> listFilesWithSuffix(int directoryFd,
+                                             const char* suffix) {
+  std::vector<std::string> names;
+  // The stream takes a descriptor of its own, so the caller's stays open.
+  int own = fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return names;
+  directoryStream dir(fdopendir(own));
+  if (!dir) {
+    close(own);
+    return names;
+  }
+  while (struct dirent* entry = readdir(dir.get())) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' || !nameHasSuffix(name, suffix)) continue;
+    // Links are followed: a link to a file counts as that file.
+    struct stat status;
+    if (fstatat(directoryFd, name, &status, 0) != 0 ||
+        !S_ISREG(status.st_mode))
+      continue;
+    names.push_back(name);
+  }
+  // std::string compares as unsigned bytes: the order of strcmp.
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void addFiles(stringArray* list, const char* directory, const char* suffix) {
+  fileDescriptor dir(openFile(directory, O_RDONLY | O_DIRECTORY));
+  if (!dir.valid()) return;
+  // Resolved once: resolving it again for each of thousands of entries
+  // would cost more than the listing itself.
+  std::string prefix = entryPathPrefix(directory);
+  for (const std::string& name : listFilesWithSuffix(dir.get(), suffix))
+    list->append(createStringCopy((prefix + name).c_str()));
 }
 
 std::string entryPathPrefix(const char* directory) {

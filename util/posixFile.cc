@@ -34,9 +34,13 @@ bool transferAll(const void* data, size_t length, transferFunction transfer) {
 }  // namespace
 
 int openFile(const char* path, int flags, mode_t mode) {
+  return openFileAt(AT_FDCWD, path, flags, mode);
+}
+
+int openFileAt(int directoryFd, const char* path, int flags, mode_t mode) {
   int fd;
   do {
-    fd = open(path, flags | O_CLOEXEC, mode);
+    fd = openat(directoryFd, path, flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }

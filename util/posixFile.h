@@ -14,6 +14,11 @@
 // caller closes, or -1 with errno set.
 int openFile(const char* path, int flags, mode_t mode = 0);
 
+// openFile for `path` relative to the directory open at `directoryFd`
+// (openat; AT_FDCWD means the working directory, and an absolute `path`
+// ignores it).
+int openFileAt(int directoryFd, const char* path, int flags, mode_t mode = 0);
+
 // Writes all `length` bytes at `data` to `fd`, going on after interruptions
 // and short writes. True when every byte was written; false with errno set
 // otherwise (how much was written is then unknown).

@@ -581,19 +581,28 @@ TEST_F(jniVmUnixTest, runRestoresTheCallersSignalHandling) {
 TEST_F(jniVmUnixTest, javaKeepsTheSignalsTheCallerIgnoredAndNoOthers) {
   // Under nohup the launcher starts with SIGHUP ignored: Java must inherit
   // that, while the SIGINT and SIGQUIT that the launcher itself ignores
-  // during the run act as usual for Java.
-  struct sigaction ignore, previous;
+  // during the run act as usual for Java. An ignored SIGCHLD would keep the
+  // launcher from waiting for Java: it is waited for all the same, and
+  // Java starts with the default.
+  struct sigaction ignore, previousHangUp, previousChild;
   memset(&ignore, 0, sizeof ignore);
   sigemptyset(&ignore.sa_mask);
   ignore.sa_handler = SIG_IGN;
-  sigaction(SIGHUP, &ignore, &previous);
+  sigaction(SIGHUP, &ignore, &previousHangUp);
+  sigaction(SIGCHLD, &ignore, &previousChild);
   std::string ignored = scratch / "ignored";
   childRunner vm;
   vm.setJavaPath(copy(standIn(
-      "j/bin/java", "grep '^SigIgn:' /proc/$$/status > '" + ignored + "'")));
+      "j/bin/java",
+      "grep '^SigIgn:' /proc/$$/status > '" + ignored + "'; exit 6")));
   vm.setMainClass(copy("Main"));
   vm.run();
-  sigaction(SIGHUP, &previous, nullptr);
+  struct sigaction childAfter;
+  sigaction(SIGCHLD, nullptr, &childAfter);
+  sigaction(SIGHUP, &previousHangUp, nullptr);
+  sigaction(SIGCHLD, &previousChild, nullptr);
+  EXPECT_EQ(6, vm.getExitCode());
+  EXPECT_EQ(SIG_IGN, childAfter.sa_handler);  // the caller's, restored
 
   std::string line = readFile(ignored);
   ASSERT_EQ(0u, line.find("SigIgn:")) << line;
@@ -602,6 +611,7 @@ TEST_F(jniVmUnixTest, javaKeepsTheSignalsTheCallerIgnoredAndNoOthers) {
   EXPECT_FALSE(mask & (1ULL << (SIGINT - 1))) << line;
   EXPECT_FALSE(mask & (1ULL << (SIGQUIT - 1))) << line;
   EXPECT_FALSE(mask & (1ULL << (SIGTERM - 1))) << line;
+  EXPECT_FALSE(mask & (1ULL << (SIGCHLD - 1))) << line;
 }
 
 namespace {
@@ -710,13 +720,20 @@ TEST_F(jniVmUnixTest, startupCacheCreatesAnAheadOfTimeCacheOnJava25) {
   std::string cache = scratch / "cache";
 
   std::string first = launchWithCache(java, cache, runs);
-  EXPECT_TRUE(has(first, "-XX:AOTMode=record -XX:AOTConfiguration=" + cache))
-      << first;
-  for (int i = 0; i < 500 && directoryEntries(cache).size() != 2; i++)
-    usleep(20000);
+  const std::string recording = "-XX:AOTMode=record -XX:AOTConfiguration=";
+  ASSERT_TRUE(has(first, recording + cache + "/")) << first;
+  // The cache is named by the key that names the recorded configuration.
+  size_t keyAt = first.find(recording) + recording.size() + cache.size() + 1;
+  std::string key = first.substr(keyAt, 16);
+  // The background creation has finished when the directory holds the
+  // cache and its check file, and its temporary files have gone.
+  const strings settled = {key + ".aot", key + ".aot.ok"};
   strings files = directoryEntries(cache);
-  ASSERT_EQ(2u, files.size()) << ::testing::PrintToString(files);
-  EXPECT_EQ(".aot", files[0].substr(files[0].size() - 4));
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+       files != settled && std::chrono::steady_clock::now() < deadline;
+       files = directoryEntries(cache))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(settled, files);
   strings all = splitLines(readFile(runs));
   ASSERT_EQ(2u, all.size());
   EXPECT_TRUE(has(all[1], "-XX:AOTMode=create")) << all[1];

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "launch/launchContext.h"
@@ -15,6 +16,7 @@
 #include "runtime/startupCache.h"
 #include "util/processGlobals.h"
 #include "util/strings.h"
+#include "util/terminationSignals.h"
 
 jniVm* HACKvm = nullptr;
 
@@ -44,11 +46,16 @@ void jniVm::run(launchContext& launch) {
   int version = getLibraryRuntimeVersion(library.c_str());
   javaCommandParts parts = getCommandParts();
   ownedString executable(launch.createResolvedOwnPath());
-  startupCache runCache(getStartupCacheDirectory(), executable.get(), parts,
-                        library.c_str(), version,
-                        startupCache::inProcess);
-  if (!runCache.getRecordFile().empty())
-    launch.addTempFile(runCache.getRecordFile().c_str());
+  std::unique_ptr<startupCache> cacheHolder;
+  {
+    terminationSignalsHeld held;
+    cacheHolder = std::make_unique<startupCache>(
+        getStartupCacheDirectory(), executable.get(), parts,
+        library.c_str(), version, startupCache::inProcess);
+    if (!cacheHolder->getRecordFile().empty())
+      launch.addTempFile(cacheHolder->getRecordFile().c_str());
+  }
+  startupCache& runCache = *cacheHolder;
   parts.addedOptions = &runCache.getOptions();
   javaCommandLine line(parts, version, javaCommandLine::forInProcess);
 

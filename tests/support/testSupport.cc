@@ -221,6 +221,7 @@ runResult runProgramAs(const std::string& program,
     dup2(err[1], 2);
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
       _exit(126);
+    for (int ignored : options.ignoredSignals) signal(ignored, SIG_IGN);
     if (options.userId >= 0 &&
         (setgroups(0, nullptr) != 0 || setgid(options.userId) != 0 ||
          setuid(options.userId) != 0))
@@ -357,4 +358,11 @@ std::vector<std::string> localSocket::messages() {
     result.push_back(message);
   }
   return result;
+}
+
+std::vector<std::string> dumpsWith(const std::string& marker) {
+  std::vector<std::string> found;
+  for (const std::string& path : environmentDumps())
+    if (readFile(path).find(marker) != std::string::npos) found.push_back(path);
+  return found;
 }

@@ -78,6 +78,7 @@ struct runOptions {
   std::string input;                     // standard input
   int timeoutSeconds = 120;              // killed (SIGKILL) after this
   int userId = -1;  // >= 0: run as this user and group (needs root)
+  std::vector<int> ignoredSignals;  // started with these signals ignored
 };
 
 // The launcher-unix that the tests run: the built one (fully static where
@@ -162,5 +163,10 @@ class localSocket {
 
 // The names of the environment dump files now in /tmp.
 std::set<std::string> environmentDumps();
+
+// Environment dump files in /tmp whose content holds `marker`: those of
+// launches that ran with the marker in their environment. Other tests may
+// create and delete dumps at the same time, so only the marker tells ours.
+std::vector<std::string> dumpsWith(const std::string& marker);
 
 #endif
