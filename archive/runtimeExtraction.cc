@@ -281,6 +281,13 @@ std::string extractedRuntimeName(const runtimeRegion& region) {
 extractedRuntime provideExtractedRuntime(const char* program,
                                          const runtimeRegion& region,
                                          const std::string& directory) {
+  // The index first: a damaged program makes nothing.
+  fileDescriptor programFd(openFile(program, O_RDONLY));
+  if (!programFd.valid())
+    throwMessage("Unable to open '%s': %s", program, strerror(errno));
+  std::vector<runtimeEntry> entries = readIndex(programFd.get(), program, region);
+  programFd.reset();
+
   // What lies there is handed to Java: the directory and the user's cache
   // directory above it must be the user's alone.
   std::string refusal = preparePrivateDirectory(directoryOf(directory));
@@ -292,12 +299,6 @@ extractedRuntime provideExtractedRuntime(const char* program,
   if (!directoryFd.valid())
     throwMessage("Unable to use the Java runtime inside '%s': '%s': %s",
                  program, directory.c_str(), strerror(errno));
-
-  fileDescriptor programFd(openFile(program, O_RDONLY));
-  if (!programFd.valid())
-    throwMessage("Unable to open '%s': %s", program, strerror(errno));
-  std::vector<runtimeEntry> entries = readIndex(programFd.get(), program, region);
-  programFd.reset();
 
   std::string name = extractedRuntimeName(region);
   extractedRuntime result;

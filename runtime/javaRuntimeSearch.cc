@@ -169,8 +169,9 @@ javaRuntimeChoice choose(
 
 javaRuntimeChoice chooseJavaRuntime(const char* javaPath,
                                     const javaVersionRange& range,
-                                    const std::vector<std::string>& installed) {
-  return choose(javaPath, range, [&] { return installed; });
+                                    const std::vector<std::string>& installed,
+                                    const offeredRuntime* carried) {
+  return choose(javaPath, range, [&] { return installed; }, carried);
 }
 
 javaRuntimeChoice chooseJavaRuntime(const char* javaPath,

@@ -49,7 +49,8 @@ std::vector<std::string> findInstalledJavaPrograms(const std::string& root,
                                                    const char* home);
 
 // Chooses the runtime. `javaPath` (the "javapath" program; may be null)
-// comes first; then $JAVA_HOME/bin/java if it is an executable file, the
+// comes first; then `carried` (may be null), the runtime that the program
+// carries, as the rule "inside the program"; then $JAVA_HOME/bin/java if it is an executable file, the
 // first executable "java" along PATH (isExecutableFile: a shell skips the
 // others too), then `installed` (see findInstalledJavaPrograms), newest
 // version first.
@@ -62,7 +63,8 @@ std::vector<std::string> findInstalledJavaPrograms(const std::string& root,
 //    and every candidate found with its version, then the download line.
 javaRuntimeChoice chooseJavaRuntime(const char* javaPath,
                                     const javaVersionRange& range,
-                                    const std::vector<std::string>& installed);
+                                    const std::vector<std::string>& installed,
+                                    const offeredRuntime* carried = nullptr);
 
 // Moves the standard places that chooseJavaRuntime searches below `root`
 // ("" for the file system's root, where they start): for tests.
