@@ -36,7 +36,7 @@ mode_t modeOf(const std::string& path) {
 // of more than two chunks, an empty file, a legal notice that links to
 // java.base's copy; then the program that carries it as its region,
 // between an ELF image and an archive.
-class carriedRuntime : public ::testing::Test {
+class runtimeExtraction : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string image = dir / "image";
@@ -107,7 +107,7 @@ class carriedRuntime : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(carriedRuntime, theSameImageGivesTheSameRegion) {
+TEST_F(runtimeExtraction, theSameImageGivesTheSameRegion) {
   writeRuntimeRegion(dir / "image", 17, dir / "again.region");
   EXPECT_EQ(region, readFile(dir / "again.region"));
   runtimeRegion r = found();
@@ -116,7 +116,7 @@ TEST_F(carriedRuntime, theSameImageGivesTheSameRegion) {
   EXPECT_EQ(region.size(), r.length);
 }
 
-TEST_F(carriedRuntime, isExtractedOnceThenOnlyChecked) {
+TEST_F(runtimeExtraction, isExtractedOnceThenOnlyChecked) {
   extractedRuntime first = extract();
   EXPECT_TRUE(first.madeNow);
   EXPECT_EQ("extracted", first.note);
@@ -135,7 +135,7 @@ TEST_F(carriedRuntime, isExtractedOnceThenOnlyChecked) {
 
 // What a killed launch, a cleaner or a user may leave: each is found, and
 // the runtime is extracted again.
-TEST_F(carriedRuntime, aDamagedExtractionIsRedone) {
+TEST_F(runtimeExtraction, aDamagedExtractionIsRedone) {
   struct {
     const char* name;
     std::function<void(const std::string& home)> damage;
@@ -173,7 +173,7 @@ TEST_F(carriedRuntime, aDamagedExtractionIsRedone) {
 // directories of launches that ended go when a runtime is extracted; a
 // temporary directory that a launch still holds, and the start-up cache's
 // files, stay.
-TEST_F(carriedRuntime, extractionRemovesEarlierRuntimesAndAbandonedWork) {
+TEST_F(runtimeExtraction, extractionRemovesEarlierRuntimesAndAbandonedWork) {
   mkdir(cache.c_str(), 0700);
   std::string old = cache + "/runtime-0123456789abcdef";
   mkdir(old.c_str(), 0700);
@@ -195,7 +195,7 @@ TEST_F(carriedRuntime, extractionRemovesEarlierRuntimesAndAbandonedWork) {
 
 // Damaged bytes in the program are found before anything is used, and
 // nothing of the attempt stays.
-TEST_F(carriedRuntime, aDamagedRegionIsRefused) {
+TEST_F(runtimeExtraction, aDamagedRegionIsRefused) {
   runtimeRegion r = found();
   struct {
     const char* name;
@@ -227,7 +227,7 @@ TEST_F(carriedRuntime, aDamagedRegionIsRefused) {
 
 // What lies in the cache is handed to Java: a cache directory that others
 // can write is refused, and nothing is extracted into it.
-TEST_F(carriedRuntime, anUntrustedCacheIsRefused) {
+TEST_F(runtimeExtraction, anUntrustedCacheIsRefused) {
   chmod((dir / "cache").c_str(), 0777);
   runtimeRegion r = found();
   std::string message = thrownMessage(
@@ -239,7 +239,7 @@ TEST_F(carriedRuntime, anUntrustedCacheIsRefused) {
   EXPECT_FALSE(fileExists(cache));
 }
 
-TEST_F(carriedRuntime, aFileWithoutRegionCarriesNone) {
+TEST_F(runtimeExtraction, aFileWithoutRegionCarriesNone) {
   writeFile(dir / "plain", smallElfImage() + "PK\5\6 the archive", 0755);
   runtimeRegion r;
   EXPECT_FALSE(readCarriedRuntime((dir / "plain").c_str(), &r));
