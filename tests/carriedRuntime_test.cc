@@ -67,12 +67,15 @@ class carriedApp {
     for (const char* sub : {"cache", "home", "bin", "services", "services/META-INF",
                             "services/META-INF/services"})
       mkdir((dir / sub).c_str(), 0700);
-    // The driver is found only through its service entry.
+    // The driver is found only through its service entry. The entry's
+    // time is fixed, so that every test's jar is the same and jdeps scans
+    // it once (launcher-pack keeps the module list by the jars' content).
     writeFile(dir / "services/META-INF/services/java.sql.Driver",
               "runtimeApp.FixtureDriver\n");
     writeFile(dir / "app.jar", readFile(FIXTURE_DIR "/runtimeApp.jar"));
     runResult added = runProgram({JAR_PROGRAM, "--update", "--file", dir / "app.jar",
-                                  "-C", dir / "services", "META-INF"});
+                                  "--date=2024-01-01T00:00:00Z", "-C",
+                                  dir / "services", "META-INF"});
     EXPECT_EQ(0, added.status) << added.err;
     packed = pack({"-o", exe, "--launcher", launcher, "--mainclass",
                    "runtimeApp.Main", "--runtime", jdk, dir / "app.jar"});
