@@ -9,6 +9,7 @@
 #include "archive/zipComment.h"
 #include "config/configFile.h"
 #include "config/environmentDump.h"
+#include "driver/carriedRuntime.h"
 #include "forwarding/forwardClient.h"
 #include "launch/javaVm.h"
 #include "launch/launchContext.h"
@@ -105,10 +106,12 @@ std::unique_ptr<configFile> chooseConfigSource(launchSwitches& switches,
   throwNoConfiguration(candidate, ownPath);
 }
 
-// Starts Java: the environment dump is written only now, when Java is sure
-// to start, then the "-J-" parameters become VM options and the runner
+// Starts Java: the runtime that the program carries is offered (extracted
+// when needed), the environment dump is written only now, when Java is
+// sure to start, then the "-J-" parameters become VM options and the runner
 // runs.
 void runJava(javaVm* vm, launchContext& launch) {
+  offerCarriedRuntime(vm, launch);
   writeEnvironmentDump(*vm, launch);
   vm->migrateDashJ();
   vm->run(launch);

@@ -114,6 +114,16 @@ class javaVm {
   const char* getStartupCacheDirectory() const {
     return startupCacheDirectory.get();
   }
+  // Offers the runtime that the program carries (extracted), tried after
+  // "javapath" and ahead of JAVA_HOME.
+  void setCarriedRuntime(const std::string& program, int version) {
+    carriedRuntime.program = program;
+    carriedRuntime.version = version;
+  }
+  // The carried runtime, null when the launch offers none.
+  const offeredRuntime* getCarriedRuntime() const {
+    return carriedRuntime.program.empty() ? nullptr : &carriedRuntime;
+  }
   void setSocketPort(int port) { socketPort = port; }
   int getSocketPort() const { return socketPort; }
 
@@ -154,6 +164,7 @@ class javaVm {
   ownedString ownArchive;
   javaVersionRange javaVersion;
   ownedString startupCacheDirectory;
+  offeredRuntime carriedRuntime;
   // The private VM options, by address: borrowed from vmOptions.
   std::set<const char*> privateOptions;
 

@@ -9,6 +9,8 @@ const char* const packUsage =
     "Usage: launcher-pack -o OUT [--launcher FILE] [--mainclass CLASS]\n"
     "                     [--vmparam OPTION]... [--startup-cache]\n"
     "                     [--directives FILE] [--max-inflated-size SIZE]\n"
+    "                     [--runtime JDK|auto|keep [--add-modules M,...]\n"
+    "                      [--locales all|none|TAG,...]]\n"
     "                     JAR [LIBRARY.jar]...\n"
     "       launcher-pack --show FILE\n"
     "\n"
@@ -38,8 +40,22 @@ const char* const packUsage =
     "                         refuse jars whose entries hold more than SIZE\n"
     "                         bytes uncompressed, all together (K, M, G, T:\n"
     "                         binary multiples; default 8G)\n"
-    "  --show FILE            print the directives that FILE carries and how\n"
-    "                         many entries its archive holds\n"
+    "  --runtime JDK          carry a Java runtime linked from the JDK at\n"
+    "                         this home directory (Java 11 or later, with\n"
+    "                         jlink): the program then needs no Java\n"
+    "                         installed. \"auto\": the JDK of JAVA_HOME,\n"
+    "                         else of java on PATH. \"keep\": the runtime\n"
+    "                         that JAR, a packed program, carries\n"
+    "  --add-modules M,...    modules the runtime gets besides those that\n"
+    "                         jdeps finds and the default ones; may be\n"
+    "                         repeated\n"
+    "  --locales LIST         the locales of the runtime's locale data:\n"
+    "                         language tags joined by commas, \"all\", or\n"
+    "                         \"none\" for no locale data (default: 19\n"
+    "                         common languages)\n"
+    "  --show FILE            print the directives that FILE carries, how\n"
+    "                         many entries its archive holds and the Java\n"
+    "                         runtime it carries\n"
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"
@@ -51,7 +67,8 @@ namespace {
 
 struct optionField {
   const char* name;
-  std::string packRequest::*field;  // null for --vmparam and --show
+  // null for --vmparam, --show and the runtime's options
+  std::string packRequest::*field;
 };
 
 const optionField kValueOptions[] = {
@@ -62,6 +79,9 @@ const optionField kValueOptions[] = {
     {"--vmparam", nullptr},
     {"--show", nullptr},
     {"--max-inflated-size", nullptr},
+    {"--runtime", nullptr},
+    {"--add-modules", nullptr},
+    {"--locales", nullptr},
 };
 
 // Reads a size: decimal digits, then optionally K, M, G or T (either case)
@@ -202,6 +222,15 @@ class commandReader {
     } else if (name == "--vmparam") {
       command.request.vmParams.push_back(value);
       packing = true;
+    } else if (name == "--runtime") {
+      command.request.runtime.jdk = value;
+      packing = true;
+    } else if (name == "--add-modules") {
+      command.request.runtime.addModules.push_back(value);
+      packing = runtimeDetail = true;
+    } else if (name == "--locales") {
+      command.request.runtime.locales = value;
+      packing = runtimeDetail = true;
     } else {
       command.request.*(option.field) = value;
       packing = true;
@@ -217,6 +246,9 @@ class commandReader {
     if (command.request.output.empty())
       throwMessage("no output given: use -o OUT");
     if (!hasJar) throwMessage("no JAR given");
+    const runtimeRequest& runtime = command.request.runtime;
+    if (runtimeDetail && (runtime.jdk.empty() || runtime.jdk == "keep"))
+      throwMessage("--add-modules and --locales need --runtime JDK or auto");
     return command;
   }
 
@@ -225,6 +257,7 @@ class commandReader {
   int at = 1;
   packCommand command;
   bool packing = false, showing = false, optionsEnded = false, hasJar = false;
+  bool runtimeDetail = false;  // --add-modules or --locales
 };
 
 }  // namespace

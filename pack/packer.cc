@@ -12,6 +12,7 @@
 #include "archive/zipArchive.h"
 #include "archive/zipComment.h"
 #include "archive/zipFormat.h"
+#include "pack/packedRuntime.h"
 #include "archive/zipReader.h"
 #include "archive/zipWriter.h"
 #include "config/configFile.h"
@@ -296,12 +297,14 @@ std::string createDirectives(const packRequest& request,
 // program.
 std::vector<std::string> writePacked(const packRequest& request,
                                      const std::vector<const zipReader*>& jars,
-                                     const std::string& directives) {
+                                     const std::string& directives,
+                                     const packedRuntime& runtime) {
   mergePlan plan = planMerge(jars);
   mappedFile image(request.launcher);
   pendingOutput output(request.output);
   output.write(reinterpret_cast<const char*>(image.data()), image.size());
-  zipWriter archive(&output, image.size());
+  output.write(reinterpret_cast<const char*>(runtime.data()), runtime.size());
+  zipWriter archive(&output, image.size() + runtime.size());
   writeMerge(plan, jars, &archive);
   archive.finish(directives);
   output.commit();
@@ -332,7 +335,13 @@ std::vector<std::string> packLauncher(const packRequest& request) {
   openedJars opened(request);
   std::string directives =
       createDirectives(request, readApplicationMainClass(request.jar));
-  return writePacked(request, opened.jars, directives);
+  if (!request.runtime.jdk.empty()) checkRuntimeLauncher(request.launcher);
+  packedRuntime runtime(request.runtime, jarsOf(request));
+  std::vector<std::string> notes = runtime.notes();
+  for (const std::string& note :
+       writePacked(request, opened.jars, directives, runtime))
+    notes.push_back(note);
+  return notes;
 }
 
 std::string readCarriedDirectives(const char* path) {
@@ -357,7 +366,8 @@ std::string createShowText(const char* path) {
   if (text.back() != '\n') text += '\n';
   size_t entries = zipReader(path).entries().size();
   return text + "# " + std::to_string(entries) +
-         (entries == 1 ? " entry" : " entries") + " in the archive\n";
+         (entries == 1 ? " entry" : " entries") + " in the archive\n" +
+         createRuntimeShowText(path);
 }
 
 std::string defaultLauncherPath(const char* argv0) {

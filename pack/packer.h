@@ -18,6 +18,7 @@
 
 #include "archive/zipReader.h"
 #include "launch/idleVm.h"
+#include "pack/linkedRuntime.h"
 
 // How much content the jars' entries may hold together, uncompressed,
 // unless the request says otherwise: far beyond any real application, far
@@ -31,6 +32,9 @@ struct packRequest {
   std::vector<std::string> vmParams;
   std::string directivesFile;  // "" when none
   bool startupCache = false;   // --startup-cache: a "startupcache" line
+  // "--runtime" (jdk "" for none, "keep", "auto" or a JDK's home),
+  // "--add-modules" and "--locales".
+  runtimeRequest runtime;
   std::string jar;                     // the application
   std::vector<std::string> libraries;  // merged into it, in this order
   // The most content, in bytes, that the entries of all jars may declare
@@ -38,14 +42,17 @@ struct packRequest {
   uint64_t maxInflatedSize = kDefaultMaxInflatedSize;
 };
 
-// Writes request.output (mode 0755): the launcher image, then one archive
+// Writes request.output (mode 0755): the launcher image, then the Java
+// runtime region when request.runtime asks for one (see packedRuntime.h),
+// then one archive
 // holding the entries of the jar and its libraries as planMerge orders them,
 // their stored bytes copied unchanged, every offset counted from the start
 // of the output. The archive comment holds the directives: "mainclass"
 // (from the request, else from the jar's manifest unless the directives
 // file names one), a "vmparam" line for each option, then the lines of the
 // directives file. The same inputs give the same bytes. Returns the notes
-// for the user of what merging left out.
+// for the user: what the runtime is and where it came from, what merging
+// left out.
 //
 // Before anything is inflated, each jar's entries are located and must not
 // overlap (zipReader::checkLayout), and the sizes that all entries declare
@@ -109,7 +116,8 @@ class directiveCheck {
 std::string readCarriedDirectives(const char* path);
 
 // What "--show" prints for the file at `path`: its directives, ended by a
-// line feed, then the comment line "# N entries in the archive". Throws as
+// line feed, then the comment line "# N entries in the archive", then,
+// when it carries a Java runtime, "# carries a Java runtime: ...". Throws as
 // readCarriedDirectives does, and when the archive cannot be read.
 std::string createShowText(const char* path);
 

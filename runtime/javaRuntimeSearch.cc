@@ -109,7 +109,8 @@ namespace {
 // are decided by "javapath", JAVA_HOME or PATH.
 javaRuntimeChoice choose(
     const char* javaPath, const javaVersionRange& range,
-    const std::function<std::vector<std::string>()>& listInstalled) {
+    const std::function<std::vector<std::string>()>& listInstalled,
+    const offeredRuntime* carried = nullptr) {
   // Candidates are tried in order and the first that the range admits wins
   // at once: without a range that is the first one found, as it always was,
   // and a launch that JAVA_HOME decides looks no further.
@@ -126,6 +127,10 @@ javaRuntimeChoice choose(
   };
   if (javaPath) {
     candidate c{javaPath, getProgramRuntimeVersion(javaPath), "javapath"};
+    if (wins(c)) return chosen(c);
+  }
+  if (carried) {
+    candidate c{carried->program, carried->version, "inside the program"};
     if (wins(c)) return chosen(c);
   }
   // Only a program that can run counts, as for a shell: a "java" without
@@ -164,8 +169,9 @@ javaRuntimeChoice choose(
 
 javaRuntimeChoice chooseJavaRuntime(const char* javaPath,
                                     const javaVersionRange& range,
-                                    const std::vector<std::string>& installed) {
-  return choose(javaPath, range, [&] { return installed; });
+                                    const std::vector<std::string>& installed,
+                                    const offeredRuntime* carried) {
+  return choose(javaPath, range, [&] { return installed; }, carried);
 }
 
 javaRuntimeChoice chooseJavaRuntime(const char* javaPath,
@@ -173,6 +179,18 @@ javaRuntimeChoice chooseJavaRuntime(const char* javaPath,
   return choose(javaPath, range, [] {
     return findInstalledJavaPrograms(installedRuntimeRoot(), getenv("HOME"));
   });
+}
+
+javaRuntimeChoice chooseJavaRuntime(const char* javaPath,
+                                    const javaVersionRange& range,
+                                    const offeredRuntime* carried) {
+  return choose(
+      javaPath, range,
+      [] {
+        return findInstalledJavaPrograms(installedRuntimeRoot(),
+                                         getenv("HOME"));
+      },
+      carried);
 }
 
 void setInstalledRuntimeRoot(const std::string& root) {

@@ -33,6 +33,13 @@ struct javaRuntimeChoice {
   std::string reason;   // which rule chose it, for the "+DEBUG" trace
 };
 
+// A runtime that the launch offers ahead of JAVA_HOME and PATH: the one
+// that the program carries inside its own file.
+struct offeredRuntime {
+  std::string program;  // its java program
+  int version = 0;      // its feature release
+};
+
 // The java programs of the runtimes installed in the platform's standard
 // places under `root` ("" for the real file system; tests pass a scratch
 // directory) and in the user's home `home` (may be null), in no particular
@@ -42,7 +49,8 @@ std::vector<std::string> findInstalledJavaPrograms(const std::string& root,
                                                    const char* home);
 
 // Chooses the runtime. `javaPath` (the "javapath" program; may be null)
-// comes first; then $JAVA_HOME/bin/java if it is an executable file, the
+// comes first; then `carried` (may be null), the runtime that the program
+// carries, as the rule "inside the program"; then $JAVA_HOME/bin/java if it is an executable file, the
 // first executable "java" along PATH (isExecutableFile: a shell skips the
 // others too), then `installed` (see findInstalledJavaPrograms), newest
 // version first.
@@ -55,7 +63,8 @@ std::vector<std::string> findInstalledJavaPrograms(const std::string& root,
 //    and every candidate found with its version, then the download line.
 javaRuntimeChoice chooseJavaRuntime(const char* javaPath,
                                     const javaVersionRange& range,
-                                    const std::vector<std::string>& installed);
+                                    const std::vector<std::string>& installed,
+                                    const offeredRuntime* carried = nullptr);
 
 // Moves the standard places that chooseJavaRuntime searches below `root`
 // ("" for the file system's root, where they start): for tests.
@@ -64,6 +73,13 @@ void setInstalledRuntimeRoot(const std::string& root);
 // chooseJavaRuntime over the runtimes installed on this machine.
 javaRuntimeChoice chooseJavaRuntime(const char* javaPath,
                                     const javaVersionRange& range);
+
+// chooseJavaRuntime over the runtimes installed on this machine, with
+// `carried` (may be null) tried right after "javapath", ahead of JAVA_HOME,
+// as the rule "inside the program".
+javaRuntimeChoice chooseJavaRuntime(const char* javaPath,
+                                    const javaVersionRange& range,
+                                    const offeredRuntime* carried);
 
 // Returns a new copy of the two-line no-runtime message.
 char* createNoRuntimeMessage();

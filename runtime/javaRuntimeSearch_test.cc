@@ -195,6 +195,48 @@ TEST(javaRuntimeSearch, choosesTheFirstCandidateTheRangeAdmits) {
   }
 }
 
+// The runtime that the program carries comes right after "javapath": it
+// wins over JAVA_HOME, PATH and the installed runtimes, unless a range
+// refuses its version.
+TEST(javaRuntimeSearch, aCarriedRuntimeComesAfterJavapathOnly) {
+  scratchDirectory dir;
+  std::string home25 = makeRuntime(dir / "home25", "25");
+  std::string given = makeRuntime(dir / "given", "21");
+  std::string inside = dir / "cache/runtime-1/bin/java";
+  std::vector<std::string> installed = {makeRuntime(dir / "jvm/java-21", "21")};
+  struct {
+    const char* name;
+    std::string javaPath;  // "" for none
+    const char* range;     // "" for none
+    std::string chosen;
+    std::string reason;
+  } cases[] = {
+      {"ahead of JAVA_HOME", "", "", inside, "inside the program"},
+      {"javapath still wins", given, "", given, "javapath"},
+      {"admitted by the range", "", "11-17", inside, "inside the program"},
+      {"refused by the range", "", "21", home25, "JAVA_HOME"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    environment env;
+    env.set("JAVA_HOME", dir / "home25");
+    env.set("PATH", dir / "nowhere");
+    javaVersionRange range;
+    if (*c.range) {
+      ASSERT_TRUE(parseJavaVersionRange(c.range, &range));
+    }
+    offeredRuntime carried{inside, 17};
+    javaRuntimeChoice choice;
+    EXPECT_EQ("<nothing thrown>", thrownMessage([&] {
+                choice = chooseJavaRuntime(
+                    c.javaPath.empty() ? nullptr : c.javaPath.c_str(), range,
+                    installed, &carried);
+              }));
+    EXPECT_EQ(c.chosen, choice.program);
+    EXPECT_EQ(c.reason, choice.reason);
+  }
+}
+
 TEST(javaRuntimeSearch, findsInstalledRuntimesInTheStandardPlaces) {
   scratchDirectory root;
   scratchDirectory scratch;

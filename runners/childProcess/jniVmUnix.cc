@@ -130,7 +130,8 @@ char* jniVmUnix::getJavaPath() {
 }
 
 int jniVmUnix::chooseRuntime() {
-  javaRuntimeChoice choice = chooseJavaRuntime(javaPath, javaVersion);
+  javaRuntimeChoice choice =
+      chooseJavaRuntime(javaPath, javaVersion, getCarriedRuntime());
   traceRuntimeChoice(choice);
   setJavaPath(createStringCopy(choice.program.c_str()));
   return choice.version;

@@ -46,7 +46,8 @@ std::string findJvmLibrary(const std::string& program) {
 
 jniCreateVmFunction loadJniCreateVm(javaVm* vm) {
   javaRuntimeChoice choice =
-      chooseJavaRuntime(vm->getJavaProgram(), vm->getJavaVersionRange());
+      chooseJavaRuntime(vm->getJavaProgram(), vm->getJavaVersionRange(),
+                        vm->getCarriedRuntime());
   traceRuntimeChoice(choice);
   vm->setJavaPath(createStringCopy(choice.program.c_str()));
   const char* program = choice.program.c_str();

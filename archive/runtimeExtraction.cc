@@ -1,0 +1,349 @@
+#include "archive/runtimeExtraction.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "archive/mappedFile.h"
+#include "util/fileHandles.h"
+#include "util/pathText.h"
+#include "util/posixFile.h"
+#include "util/privateDirectory.h"
+#include "util/removeTree.h"
+#include "util/strings.h"
+#include "util/trust.h"
+
+namespace {
+
+// Written last into a finished extraction: the key, so that a directory
+// of the right name made some other way is not taken for one.
+const char kCheckFile[] = ".complete";
+
+std::string reasonOf(int error) { return strerror(error); }
+
+int openDirectoryAt(int parentFd, const char* name) {
+  int fd;
+  do {
+    fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Why the status `status` of something in an extracted runtime cannot be
+// trusted, "" when it can: it must be the user's own and writable by
+// nobody else.
+std::string distrustOfOwn(const struct stat& status) {
+  uid_t user = geteuid();
+  if (status.st_uid != user)
+    return "belongs to user " + std::to_string((unsigned long)status.st_uid);
+  return distrustOf(status, user);
+}
+
+// The index of the region, read from the program file and checked.
+std::vector<runtimeEntry> readIndex(int fd, const char* program,
+                                    const runtimeRegion& region) {
+  std::string bytes(region.indexLength, '\0');
+  ssize_t done = readAt(fd, &bytes[0], bytes.size(),
+                        (off_t)(region.start + region.indexOffset));
+  if (done < 0)
+    throwMessage("Unable to read '%s': %s", program, strerror(errno));
+  std::string damage = done < (ssize_t)bytes.size() ? "the file is cut short" : "";
+  std::vector<runtimeEntry> entries;
+  if (damage.empty())
+    entries = parseRuntimeIndex(
+        reinterpret_cast<const unsigned char*>(bytes.data()), region, &damage);
+  if (!damage.empty())
+    throwMessage("The Java runtime inside '%s' is damaged: %s", program,
+                 damage.c_str());
+  return entries;
+}
+
+// Why the extraction open as `runtimeFd` is not whole and the user's own,
+// "" when it is: the check file names the key, and every entry is there,
+// of its kind and size.
+std::string checkExtraction(int runtimeFd, const runtimeRegion& region,
+                            const std::vector<runtimeEntry>& entries) {
+  struct stat status;
+  if (fstat(runtimeFd, &status) != 0) return reasonOf(errno);
+  std::string distrust = distrustOfOwn(status);
+  if (!distrust.empty()) return "its directory " + distrust;
+  fileDescriptor check(openat(runtimeFd, kCheckFile,
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!check.valid()) return "it has no check file: it was never finished";
+  std::string text;
+  if (fstat(check.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      !distrustOfOwn(status).empty() || !readAll(check.get(), &text) ||
+      text != region.keyText() + "\n")
+    return "its check file is not the one it wrote";
+  for (const runtimeEntry& entry : entries) {
+    if (fstatat(runtimeFd, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+      return "'" + entry.name + "' is missing";
+    bool kindFits = entry.directory ? S_ISDIR(status.st_mode)
+                                    : S_ISREG(status.st_mode) &&
+                                          (uint64_t)status.st_size == entry.size;
+    if (!kindFits) return "'" + entry.name + "' was changed";
+    distrust = distrustOfOwn(status);
+    if (!distrust.empty()) return "'" + entry.name + "' " + distrust;
+  }
+  return "";
+}
+
+// Why the extraction named `name` in the directory open as `directoryFd`
+// cannot be used, "" when it can; "missing" when there is none.
+std::string checkInstalled(int directoryFd, const std::string& name,
+                           const runtimeRegion& region,
+                           const std::vector<runtimeEntry>& entries) {
+  fileDescriptor runtime(openDirectoryAt(directoryFd, name.c_str()));
+  if (!runtime.valid())
+    return errno == ENOENT ? "missing"
+                           : "its directory cannot be opened: " + reasonOf(errno);
+  return checkExtraction(runtime.get(), region, entries);
+}
+
+// One extraction in progress: its temporary directory, locked while it
+// lives and removed unless installed.
+class extraction {
+ public:
+  extraction(const char* program, const std::string& directory,
+             const runtimeRegion& region)
+      : program(program), directory(directory), region(region) {}
+  ~extraction() { discard(); }
+  extraction(const extraction&) = delete;
+  extraction& operator=(const extraction&) = delete;
+
+  // Extracts every entry of `entries` into a new temporary directory and
+  // writes the check file. Throws naming the program and the reason.
+  void run(const std::vector<runtimeEntry>& entries) {
+    std::string pattern = directory + "/" + extractedRuntimeName(region) + ".XXXXXX";
+    std::vector<char> made(pattern.begin(), pattern.end());
+    made.push_back(0);
+    if (!mkdtemp(made.data())) fail(errno);
+    temporaryName = baseName(made.data());
+    fd.reset(openDirectoryAt(AT_FDCWD, made.data()));
+    // The lock tells other launches that this directory is in use; it
+    // goes with the descriptor when the launch ends, however it ends.
+    if (!fd.valid() || flock(fd.get(), LOCK_EX | LOCK_NB) != 0) fail(errno);
+    for (const runtimeEntry& entry : entries) create(entry);
+
+    mappedFile mapped(program);
+    if (!mapped.holds(region.start, region.length))
+      throwMessage("The Java runtime inside '%s' is damaged: the file is cut short",
+                   program);
+    std::string failure = inflateRuntimeChunks(
+        mapped.data() + region.start, region.length, entries, region.chunkSize,
+        runtimeWorkThreads(),
+        [&](size_t index, uint64_t offset, const unsigned char* data,
+            size_t length) { return writeChunk(entries[index], offset, data, length); });
+    if (!failure.empty()) {
+      if (failure.compare(0, 1, "'") == 0)
+        throwMessage("The Java runtime inside '%s' is damaged: %s", program,
+                     failure.c_str());
+      failWith(failure);
+    }
+    fileDescriptor check(openat(fd.get(), kCheckFile,
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                0600));
+    std::string text = region.keyText() + "\n";
+    if (!check.valid() || !writeAll(check.get(), text.data(), text.size()) ||
+        check.close() != 0)
+      fail(errno);
+  }
+
+  const std::string& name() const { return temporaryName; }
+  int descriptor() const { return fd.get(); }
+  // Called once the directory has been renamed into place.
+  void forget() { temporaryName.clear(); }
+  // Removes the temporary directory now.
+  void discard() {
+    if (!temporaryName.empty())
+      removeTree(AT_FDCWD, directory + "/" + temporaryName);
+    temporaryName.clear();
+  }
+
+  [[noreturn]] void fail(int error) { failWith(reasonOf(error)); }
+  [[noreturn]] void failWith(const std::string& reason) {
+    throwMessage("Unable to extract the Java runtime inside '%s' into '%s' "
+                 "(it needs %llu MB): %s",
+                 program, directory.c_str(),
+                 (unsigned long long)((totalSize + (1 << 20) - 1) >> 20),
+                 reason.c_str());
+  }
+
+  uint64_t totalSize = 0;
+
+ private:
+  void create(const runtimeEntry& entry) {
+    const char* name = entry.name.c_str();
+    if (entry.directory) {
+      if (mkdirat(fd.get(), name, 0700) != 0 ||
+          fchmodat(fd.get(), name, 0700, 0) != 0)
+        fail(errno);
+      return;
+    }
+    totalSize += entry.size;
+    mode_t mode = entry.executable ? 0700 : 0600;
+    fileDescriptor file(openat(fd.get(), name,
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                               mode));
+    // The mode is set whatever the umask: an executable must stay one.
+    if (!file.valid() || fchmod(file.get(), mode) != 0 || file.close() != 0)
+      fail(errno);
+  }
+
+  // Writes one checked chunk; "" or the reason it could not be written.
+  std::string writeChunk(const runtimeEntry& entry, uint64_t offset,
+                         const unsigned char* data, size_t length) {
+    fileDescriptor file(
+        openat(fd.get(), entry.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.valid()) return reasonOf(errno);
+    const unsigned char* at = data;
+    size_t left = length;
+    while (left > 0) {
+      ssize_t done = pwrite(file.get(), at, left, (off_t)(offset + (at - data)));
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) return reasonOf(done < 0 ? errno : EIO);
+      at += done;
+      left -= (size_t)done;
+    }
+    if (file.close() != 0) return reasonOf(errno);
+    return "";
+  }
+
+  const char* program;
+  std::string directory;
+  const runtimeRegion& region;
+  std::string temporaryName;
+  fileDescriptor fd;
+};
+
+// True for the names of what extraction puts in the program's directory:
+// runtimes ("runtime-<key>") and their temporary directories
+// ("runtime-<key>.XXXXXX"). Nothing else there is touched: the start-up
+// cache keeps its files in the same directory.
+bool isRuntimeName(const std::string& name) {
+  return name.compare(0, 8, "runtime-") == 0;
+}
+
+// Removes the runtimes of other keys and the temporary directories that
+// no launch holds any more, in the directory open as `directoryFd`.
+void removeOthers(int directoryFd, const std::string& keep) {
+  int listFd = dup(directoryFd);
+  if (listFd < 0) return;
+  DIR* opened = fdopendir(listFd);
+  if (!opened) {
+    close(listFd);
+    return;
+  }
+  directoryStream list(opened);
+  std::vector<std::string> names;
+  while (struct dirent* entry = readdir(list.get())) {
+    std::string name = entry->d_name;
+    if (isRuntimeName(name) && name != keep) names.push_back(name);
+  }
+  for (const std::string& name : names) {
+    if (name.find('.') != std::string::npos) {
+      fileDescriptor temporary(openDirectoryAt(directoryFd, name.c_str()));
+      if (!temporary.valid() || flock(temporary.get(), LOCK_EX | LOCK_NB) != 0)
+        continue;  // another launch is extracting there
+    }
+    removeTree(directoryFd, name);
+  }
+}
+
+}  // namespace
+
+bool readCarriedRuntime(const char* path, runtimeRegion* region) {
+  fileDescriptor fd(openFile(path, O_RDONLY));
+  struct stat status;
+  if (!fd.valid() || fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    throwMessage("Unable to open '%s'", path);
+  std::string damage;
+  if (!findRuntimeRegion(fd.get(), (uint64_t)status.st_size, path, region, &damage))
+    return false;
+  if (!damage.empty())
+    throwMessage("The Java runtime inside '%s' is damaged: %s", path,
+                 damage.c_str());
+  return true;
+}
+
+std::string extractedRuntimeName(const runtimeRegion& region) {
+  return "runtime-" + region.keyText();
+}
+
+extractedRuntime provideExtractedRuntime(const char* program,
+                                         const runtimeRegion& region,
+                                         const std::string& directory) {
+  // The index first: a damaged program makes nothing.
+  fileDescriptor programFd(openFile(program, O_RDONLY));
+  if (!programFd.valid())
+    throwMessage("Unable to open '%s': %s", program, strerror(errno));
+  std::vector<runtimeEntry> entries = readIndex(programFd.get(), program, region);
+  programFd.reset();
+
+  // What lies there is handed to Java: the directory and the user's cache
+  // directory above it must be the user's alone.
+  std::string refusal = preparePrivateDirectory(directoryOf(directory));
+  if (refusal.empty()) refusal = preparePrivateDirectory(directory);
+  if (!refusal.empty())
+    throwMessage("Unable to use the Java runtime inside '%s': %s", program,
+                 refusal.c_str());
+  fileDescriptor directoryFd(openDirectoryAt(AT_FDCWD, directory.c_str()));
+  if (!directoryFd.valid())
+    throwMessage("Unable to use the Java runtime inside '%s': '%s': %s",
+                 program, directory.c_str(), strerror(errno));
+
+  std::string name = extractedRuntimeName(region);
+  extractedRuntime result;
+  result.home = directory + "/" + name;
+  std::string found = checkInstalled(directoryFd.get(), name, region, entries);
+  if (found.empty()) {
+    result.note = "in place";
+    return result;
+  }
+
+  struct statvfs system;
+  if (fstatvfs(directoryFd.get(), &system) == 0 && (system.f_flag & ST_NOEXEC))
+    throwMessage("Unable to use the Java runtime inside '%s': '%s' lies on a "
+                 "file system mounted noexec, from which it cannot run; set "
+                 "XDG_CACHE_HOME to a directory elsewhere",
+                 program, directory.c_str());
+
+  extraction made(program, directory, region);
+  try {
+    made.run(entries);
+  } catch (char*) {
+    made.discard();
+    // Nothing of this launch stays: the program's directory goes too when
+    // it holds nothing else.
+    rmdir(directory.c_str());
+    throw;
+  }
+
+  // Put in place under the directory's lock, so that checking what is
+  // there and replacing it are one step for concurrent launches.
+  if (flock(directoryFd.get(), LOCK_EX) != 0) made.fail(errno);
+  std::string now = checkInstalled(directoryFd.get(), name, region, entries);
+  if (now.empty()) {
+    result.note = "in place (extracted by another launch at the same time)";
+  } else {
+    if (now != "missing" && !removeTree(directoryFd.get(), name)) made.fail(errno);
+    if (renameat(directoryFd.get(), made.name().c_str(), directoryFd.get(),
+                 name.c_str()) != 0)
+      made.fail(errno);
+    made.forget();
+    result.madeNow = true;
+    result.note = now == "missing" ? "extracted"
+                                   : "extracted again (" + now + ")";
+    removeOthers(directoryFd.get(), name);
+  }
+  flock(directoryFd.get(), LOCK_UN);
+  return result;
+}

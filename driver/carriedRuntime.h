@@ -1,0 +1,21 @@
+// The Java runtime that a packed program carries inside its own file (see
+// archive/runtimeRegion.h): a property of the file, whatever configuration
+// source the launch reads.
+#ifndef LAUNCHER_DRIVER_CARRIEDRUNTIME_H
+#define LAUNCHER_DRIVER_CARRIEDRUNTIME_H
+
+class javaVm;
+class launchContext;
+
+// When the launcher's own file carries a runtime and the configuration
+// does not decide the runtime by itself ("javapath" of a version that the
+// "javaversion" range admits), makes sure it is extracted into the user's
+// cache (the program's directory there, beside the start-up cache) and
+// offers its java program to `vm` ahead of JAVA_HOME and PATH. A runtime
+// extracted now gets its default class-data archive made in the
+// background once the launch has ended. Under "+DEBUG" one line says what
+// happened; a launch that "javapath" decides reads nothing. Throws an owned message string when the runtime is damaged or
+// cannot be extracted.
+void offerCarriedRuntime(javaVm* vm, const launchContext& launch);
+
+#endif

@@ -1,0 +1,385 @@
+#include "pack/linkedRuntime.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "archive/mappedFile.h"
+#include "archive/zipReader.h"
+#include "pack/childCommand.h"
+#include "pack/moduleChoice.h"
+#include "pack/runtimeImage.h"
+#include "runtime/javaRuntimeSearch.h"
+#include "runtime/javaRuntimeVersion.h"
+#include "runtime/runtimeHome.h"
+#include "runtime/startupCache.h"
+#include "util/fileHandles.h"
+#include "util/pathText.h"
+#include "util/posixFile.h"
+#include "util/privateDirectory.h"
+#include "util/removeTree.h"
+#include "util/strings.h"
+
+namespace {
+
+const size_t kKeptRegions = 8;
+const size_t kKeptModuleLists = 64;
+
+std::string realPathOf(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return "";
+  std::string text = resolved;
+  free(resolved);
+  return text;
+}
+
+std::string readSmallFile(const std::string& path) {
+  std::string text;
+  return readWholeFile(path, &text) ? text : "";
+}
+
+// "size seconds nanoseconds" of the file's last change, "" when missing.
+std::string signature(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return "";
+  return std::to_string((long long)status.st_size) + " " +
+         std::to_string((long long)status.st_mtim.tv_sec) + " " +
+         std::to_string((long long)status.st_mtim.tv_nsec);
+}
+
+// What identifies the JDK's content: its home, its release file, and the
+// size and time of its modules (the jmods it links from, else the run-time
+// image's lib/modules, which Java 24 and later link from).
+std::string jdkKeyText(const jdkHome& jdk) {
+  std::string text = jdk.home + "\n" + jdk.release + "\n";
+  std::string jmods = jdk.home + "/jmods";
+  directoryStream directory(opendir(jmods.c_str()));
+  if (!directory) return text + "modules " + signature(jdk.home + "/lib/modules");
+  std::vector<std::string> names;
+  while (struct dirent* entry = readdir(directory.get())) {
+    std::string name = entry->d_name;
+    if (endsWith(name, ".jmod")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names)
+    text += name + " " + signature(jmods + "/" + name) + "\n";
+  return text;
+}
+
+// A hash of the file's content (two checksums and the size): the jars'
+// identity for the module cache.
+std::string contentHash(const std::string& path) {
+  mappedFile file(path);
+  uint32_t crc = libdeflate_crc32(0, file.data(), file.size());
+  uint32_t adler = libdeflate_adler32(1, file.data(), file.size());
+  return std::to_string(file.size()) + " " + std::to_string(crc) + " " +
+         std::to_string(adler);
+}
+
+// True when the jar holds a module descriptor (at its root or for a
+// release under META-INF/versions): jdeps is not given such jars to
+// analyse, their descriptors say what they require.
+bool isModularJar(const std::string& jar) {
+  zipReader reader(jar);
+  for (const zipEntry& entry : reader.entries()) {
+    const std::string& name = entry.name;
+    if (name == "module-info.class") return true;
+    if (name.compare(0, 18, "META-INF/versions/") == 0 &&
+        endsWith(name, "/module-info.class") &&
+        name.find('/', 18) == name.size() - 18)
+      return true;
+  }
+  return false;
+}
+
+std::string joined(const std::vector<std::string>& list, const char* between) {
+  std::string text;
+  for (const std::string& item : list) text += (text.empty() ? "" : between) + item;
+  return text;
+}
+
+// The files of `directory` named `prefix`...`suffix`, most recently
+// changed first.
+std::vector<std::string> cacheFiles(const std::string& directory,
+                                    const std::string& prefix,
+                                    const std::string& suffix) {
+  std::vector<std::pair<long long, std::string>> found;
+  directoryStream list(opendir(directory.c_str()));
+  if (!list) return {};
+  while (struct dirent* entry = readdir(list.get())) {
+    std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0 || !endsWith(name, suffix))
+      continue;
+    struct stat status;
+    std::string path = directory + "/" + name;
+    if (lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+      found.push_back({(long long)status.st_mtim.tv_sec * 1000000000ll +
+                           status.st_mtim.tv_nsec,
+                       path});
+  }
+  std::sort(found.rbegin(), found.rend());
+  std::vector<std::string> paths;
+  for (const auto& item : found) paths.push_back(item.second);
+  return paths;
+}
+
+// Keeps the `keep` most recently used files of a kind.
+void trimCache(const std::string& directory, const std::string& prefix,
+               const std::string& suffix, size_t keep) {
+  std::vector<std::string> files = cacheFiles(directory, prefix, suffix);
+  for (size_t i = keep; i < files.size(); i++) unlink(files[i].c_str());
+}
+
+// A temporary directory in the cache, locked while it lives (so that
+// another launcher-pack leaves it alone) and removed with its content.
+class workDirectory {
+ public:
+  explicit workDirectory(const std::string& cache) {
+    std::string pattern = cache + "/link-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back(0);
+    if (!mkdtemp(name.data()))
+      throwMessage("Unable to create a directory in '%s': %s", cache.c_str(),
+                   strerror(errno));
+    path = name.data();
+    fd.reset(openFile(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+    if (fd.valid()) flock(fd.get(), LOCK_EX | LOCK_NB);
+  }
+  ~workDirectory() { removeTree(AT_FDCWD, path); }
+  workDirectory(const workDirectory&) = delete;
+  workDirectory& operator=(const workDirectory&) = delete;
+  std::string path;
+
+ private:
+  fileDescriptor fd;
+};
+
+// Removes the work directories that no launcher-pack holds any more (one
+// that was interrupted).
+void removeAbandonedWork(const std::string& cache) {
+  directoryStream list(opendir(cache.c_str()));
+  if (!list) return;
+  std::vector<std::string> names;
+  while (struct dirent* entry = readdir(list.get())) {
+    std::string name = entry->d_name;
+    if (name.compare(0, 5, "link-") == 0) names.push_back(name);
+  }
+  for (const std::string& name : names) {
+    std::string path = cache + "/" + name;
+    fileDescriptor fd(openFile(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+    if (fd.valid() && flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+      removeTree(AT_FDCWD, path);
+  }
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+std::string seconds(double value) {
+  char text[32];
+  snprintf(text, sizeof text, "%.1f s", value);
+  return text;
+}
+
+}  // namespace
+
+jdkHome findJdk(const std::string& jdk) {
+  std::string home;
+  if (jdk == "auto") {
+    javaRuntimeChoice choice;
+    try {
+      choice = chooseJavaRuntime(nullptr, javaVersionRange());
+    } catch (char* message) {
+      ownedString guard(message);
+      throwMessage("--runtime auto found no Java runtime (JAVA_HOME, PATH): "
+                   "name a JDK's home directory");
+    }
+    home = runtimeHomeOfProgram(choice.program.c_str());
+    if (home.empty())
+      throwMessage("--runtime auto: cannot tell the home of '%s'",
+                   choice.program.c_str());
+  } else {
+    home = realPathOf(jdk);
+    if (home.empty())
+      throwMessage("--runtime '%s': %s", jdk.c_str(), strerror(errno));
+  }
+  jdkHome found;
+  found.home = home;
+  for (const char* tool : {"jlink", "jdeps"})
+    if (access((home + "/bin/" + tool).c_str(), X_OK) != 0)
+      throwMessage("--runtime: '%s' is no JDK with jlink and jdeps (Java 11 or "
+                   "later): it has no bin/%s",
+                   home.c_str(), tool);
+  found.release = readSmallFile(home + "/release");
+  found.version = readReleaseVersion((home + "/release").c_str());
+  if (found.version == 0)
+    throwMessage("--runtime: '%s' has no release file giving its version",
+                 home.c_str());
+  if (found.version < 11)
+    throwMessage("--runtime: '%s' is Java %d; linking a runtime needs Java 11 "
+                 "or later",
+                 home.c_str(), found.version);
+  return found;
+}
+
+linkedRuntime::linkedRuntime(const runtimeRequest& request,
+                             const std::vector<std::string>& jars)
+    : jdk(findJdk(request.jdk)) {
+  checkLocales(request.locales.empty() ? "all" : request.locales);
+  openCache();
+  chosen = chooseModules(request, jars);
+  bool localeData =
+      std::find(chosen.begin(), chosen.end(), "jdk.localedata") != chosen.end();
+  options = jlinkOptions(jdk.version, request.locales, localeData);
+
+  std::string keyText = "region 1 chunk " + std::to_string(kRuntimeChunkSize) +
+                        " level " + std::to_string(kRuntimeDeflateLevel) + "\n" +
+                        jdkKeyText(jdk) + "modules " + joined(chosen, ",") +
+                        "\noptions " + joined(options, " ") + "\n";
+  region = cache + "/runtime-" + hashText(keyText) + ".region";
+  std::string distrust = distrustOfPrivateFile(region);
+  if (distrust.empty()) {
+    // Used now: the most recently used ones are kept.
+    utimensat(AT_FDCWD, region.c_str(), nullptr, 0);
+    told.push_back("runtime: reused the one linked before (" + region + ")");
+    return;
+  }
+  if (distrust != "is missing") {
+    told.push_back("runtime: not reusing '" + region + "', which " + distrust);
+    unlink(region.c_str());
+  }
+  link(region);
+}
+
+linkedRuntime::~linkedRuntime() {
+  if (temporary) removeTree(AT_FDCWD, cache);
+}
+
+void linkedRuntime::openCache() {
+  std::string base = userCacheBase();
+  std::string refusal = base.empty() ? "the user has no home directory"
+                                     : preparePrivateDirectory(base);
+  if (refusal.empty()) {
+    cache = base + "/launcher-pack";
+    refusal = preparePrivateDirectory(cache);
+  }
+  if (refusal.empty()) {
+    removeAbandonedWork(cache);
+    return;
+  }
+  told.push_back("runtime: no cache of linked runtimes (" + refusal +
+                 "): it is linked anew each time");
+  char pattern[] = "/tmp/launcher-pack-XXXXXX";
+  if (!mkdtemp(pattern))
+    throwMessage("Unable to create a temporary directory: %s", strerror(errno));
+  cache = pattern;
+  temporary = true;
+}
+
+std::vector<std::string> linkedRuntime::chooseModules(
+    const runtimeRequest& request, const std::vector<std::string>& jars) {
+  std::set<std::string> available = parseReleaseModules(jdk.release);
+  std::vector<std::string> added;
+  for (const std::string& list : request.addModules)
+    for (const std::string& module : splitModuleList(list)) {
+      if (!available.empty() && !available.count(module))
+        throwMessage("--add-modules: the JDK '%s' has no module '%s'",
+                     jdk.home.c_str(), module.c_str());
+      added.push_back(module);
+    }
+  std::vector<std::string> extras =
+      defaultExtraModules(jdk.version, available, request.locales);
+
+  // What the jars need, from the cache when the same jars were scanned with
+  // the same JDK before.
+  std::string keyText = "modules 1\n" + jdkKeyText(jdk);
+  for (const std::string& jar : jars) keyText += contentHash(jar) + "\n";
+  std::string listFile = cache + "/modules-" + hashText(keyText);
+  std::string listed;
+  if (distrustOfPrivateFile(listFile).empty()) listed = readSmallFile(listFile);
+  if (listed.empty()) {
+    std::vector<std::string> targets, found;
+    for (const std::string& jar : jars) {
+      if (!isModularJar(jar)) {
+        targets.push_back(jar);
+        continue;
+      }
+      commandResult described = runCommand(
+          {jdk.home + "/bin/jar", "--describe-module", "--file", jar});
+      std::vector<std::string> required =
+          parseRequiredModules(described.out, available);
+      found.insert(found.end(), required.begin(), required.end());
+    }
+    std::string failure;
+    if (!targets.empty()) {
+      std::vector<std::string> argv = {
+          jdk.home + "/bin/jdeps", "--print-module-deps", "--ignore-missing-deps",
+          "--multi-release", std::to_string(jdk.version), "--class-path",
+          joined(jars, ":")};
+      argv.insert(argv.end(), targets.begin(), targets.end());
+      commandResult scan = runCommand(argv);
+      jdepsReport report = parseJdepsOutput(scan.out);
+      if (scan.status != 0 || !report.found) {
+        failure = firstLine(scan.err + "\n" + scan.out);
+        if (failure.empty()) failure = "exit status " + std::to_string(scan.status);
+      }
+      found.insert(found.end(), report.modules.begin(), report.modules.end());
+      found.insert(found.end(), report.splitModules.begin(),
+                   report.splitModules.end());
+    }
+    listed = failure.empty() ? "scanned\n" : "fallback " + failure + "\n";
+    for (const std::string& module : unionOfModules({found}))
+      listed += module + "\n";
+    replaceFile(listFile, listed, false);
+    trimCache(cache, "modules-", "", kKeptModuleLists);
+  } else {
+    utimensat(AT_FDCWD, listFile.c_str(), nullptr, 0);
+  }
+
+  std::vector<std::string> lines = textLines(listed);
+  std::vector<std::string> found(lines.begin() + 1, lines.end());
+  if (lines[0].compare(0, 9, "fallback ") == 0) {
+    told.push_back("runtime: jdeps could not scan the jars (" + lines[0].substr(9) +
+                   "): the runtime gets java.se and the default modules");
+    found = {"java.se"};
+  }
+  return unionOfModules({found, extras, added});
+}
+
+void linkedRuntime::link(const std::string& target) {
+  auto start = std::chrono::steady_clock::now();
+  workDirectory work(cache);
+  std::string image = work.path + "/image";
+  std::vector<std::string> argv = {jdk.home + "/bin/jlink", "--add-modules",
+                                   joined(chosen, ",")};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back("--output");
+  argv.push_back(image);
+  commandResult linked = runCommand(argv);
+  if (linked.status != 0)
+    throwMessage("jlink failed (%s): %s", joined(argv, " ").c_str(),
+                 firstLine(linked.err + "\n" + linked.out).c_str());
+  if (access((image + "/bin/java").c_str(), X_OK) != 0)
+    throwMessage("jlink made no bin/java in '%s'", image.c_str());
+  std::string made = work.path + "/runtime.region";
+  writeRuntimeRegion(image, jdk.version, made);
+  if (rename(made.c_str(), target.c_str()) != 0)
+    throwMessage("Unable to create '%s': %s", target.c_str(), strerror(errno));
+  if (!temporary) trimCache(cache, "runtime-", ".region", kKeptRegions);
+  told.push_back("runtime: linked from " + jdk.home + " in " +
+                 seconds(secondsSince(start)) +
+                 (temporary ? "" : ", kept for the next time in " + cache));
+}

@@ -1,0 +1,77 @@
+// The runtime that launcher-pack links for an application with the JDK's
+// jlink, kept in a cache of launcher-pack's own so that packing again
+// takes seconds instead of a new link.
+//
+// The cache is the directory "launcher-pack" in the user's cache directory
+// (userCacheBase), private like everything else the launcher keeps: it and
+// the directory above must be the user's own and writable by nobody else,
+// and each file must be the user's own regular file. It holds:
+//  - "modules-<key>": the modules chosen for a set of jars, keyed by the JDK
+//    and the jars' content (jdeps takes seconds);
+//  - "runtime-<key>.region": a linked runtime as the region that packed
+//    programs carry, keyed by the JDK (its path, release file, and the size
+//    and time of its jmods or lib/modules), the sorted module list, the
+//    jlink options and the region's format: re-packing only copies bytes.
+//    The eight used last are kept.
+// Where no cache can be had (no home, an untrusted directory), the link
+// happens in a temporary directory and a note says so.
+#ifndef LAUNCHER_PACK_LINKEDRUNTIME_H
+#define LAUNCHER_PACK_LINKEDRUNTIME_H
+
+#include <string>
+#include <vector>
+
+struct runtimeRequest {
+  std::string jdk;  // a JDK's home, or "auto": the launcher's own search
+  std::vector<std::string> addModules;  // "--add-modules", comma lists
+  std::string locales;  // "--locales": "" for the default list
+};
+
+// A JDK to link from.
+struct jdkHome {
+  std::string home;     // canonical
+  int version = 0;      // feature release
+  std::string release;  // its release file
+};
+
+// The JDK that `jdk` names: a home directory, or "auto" for the one the
+// launcher's runtime search finds (JAVA_HOME, then java on PATH, then the
+// installed runtimes). Throws when it has no jlink and jdeps, no release
+// file, or is older than Java 11.
+jdkHome findJdk(const std::string& jdk);
+
+class linkedRuntime {
+ public:
+  // Chooses the modules for `jars` (the application and its libraries) and
+  // links them, or takes the linked runtime from the cache. Throws an owned
+  // message string when jlink fails or the cache cannot be written.
+  linkedRuntime(const runtimeRequest& request,
+                const std::vector<std::string>& jars);
+  // Removes the temporary directory, if one was used.
+  ~linkedRuntime();
+  linkedRuntime(const linkedRuntime&) = delete;
+  linkedRuntime& operator=(const linkedRuntime&) = delete;
+
+  // The region file to copy into the packed program.
+  const std::string& regionFile() const { return region; }
+  // The chosen modules, sorted.
+  const std::vector<std::string>& modules() const { return chosen; }
+  // What packing says about it: where it came from, fall-backs.
+  const std::vector<std::string>& notes() const { return told; }
+
+ private:
+  void openCache();
+  std::vector<std::string> chooseModules(const runtimeRequest& request,
+                                         const std::vector<std::string>& jars);
+  void link(const std::string& target);
+
+  jdkHome jdk;
+  std::string cache;      // the cache directory, or the temporary one
+  bool temporary = false;
+  std::string region;
+  std::vector<std::string> chosen;
+  std::vector<std::string> options;
+  std::vector<std::string> told;
+};
+
+#endif

@@ -1,0 +1,108 @@
+#include "pack/packedRuntime.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "archive/runtimeRegion.h"
+#include "util/fileHandles.h"
+#include "util/posixFile.h"
+#include "util/strings.h"
+
+namespace {
+
+// The region that the file at `path` carries, found as the launcher finds
+// it; false when there is none. Throws when its header is damaged.
+bool findRegion(const std::string& path, runtimeRegion* region) {
+  fileDescriptor fd(openFile(path.c_str(), O_RDONLY));
+  struct stat status;
+  if (!fd.valid() || fstat(fd.get(), &status) != 0)
+    throwMessage("Unable to open '%s': %s", path.c_str(), strerror(errno));
+  std::string damage;
+  if (!findRuntimeRegion(fd.get(), (uint64_t)status.st_size, path.c_str(),
+                         region, &damage))
+    return false;
+  if (!damage.empty())
+    throwMessage("the Java runtime inside '%s' is damaged: %s", path.c_str(),
+                 damage.c_str());
+  return true;
+}
+
+}  // namespace
+
+packedRuntime::packedRuntime(const runtimeRequest& request,
+                             const std::vector<std::string>& jars) {
+  const std::string& application = jars.front();
+  if (request.jdk.empty()) {
+    if (carriesRuntime(application))
+      told.push_back("'" + application +
+                     "' carries a Java runtime, which is left out (keep it "
+                     "with --runtime keep)");
+    return;
+  }
+  std::string what;
+  uint64_t start = 0;
+  if (request.jdk == "keep") {
+    runtimeRegion region;
+    if (!findRegion(application, &region))
+      throwMessage("--runtime keep: '%s' carries no Java runtime",
+                   application.c_str());
+    file = std::make_unique<mappedFile>(application);
+    start = region.start;
+    length = region.length;
+    what = "the Java runtime inside '" + application + "'";
+    told.push_back("runtime: kept from '" + application + "'");
+  } else {
+    linked = std::make_unique<linkedRuntime>(request, jars);
+    told = linked->notes();
+    file = std::make_unique<mappedFile>(linked->regionFile());
+    length = file->size();
+    what = "'" + linked->regionFile() + "'";
+  }
+  if (!file->holds(start, length))
+    throwMessage("%s is cut short", what.c_str());
+  bytes = file->data() + start;
+  checkedRegion checked = checkRuntimeRegion(bytes, length, what);
+  told.push_back("runtime: " + describeRuntimeRegion(bytes, checked));
+}
+
+bool carriesRuntime(const std::string& path) {
+  runtimeRegion region;
+  try {
+    return findRegion(path, &region);
+  } catch (char* message) {
+    delete[] message;
+    return true;
+  }
+}
+
+std::string createRuntimeShowText(const std::string& path) {
+  runtimeRegion region;
+  if (!findRegion(path, &region)) return "";
+  mappedFile file(path);
+  if (!file.holds(region.start, region.length))
+    throwMessage("the Java runtime inside '%s' is cut short", path.c_str());
+  const unsigned char* bytes = file.data() + region.start;
+  checkedRegion checked =
+      checkRuntimeRegion(bytes, region.length, "the runtime inside '" + path + "'");
+  return "# carries a Java runtime: " + describeRuntimeRegion(bytes, checked) +
+         "\n";
+}
+
+void checkRuntimeLauncher(const std::string& launcher) {
+  fileDescriptor fd(openFile(launcher.c_str(), O_RDONLY));
+  struct stat status;
+  unsigned char header[64];
+  ssize_t got = fd.valid() && fstat(fd.get(), &status) == 0
+                    ? readAt(fd.get(), header, sizeof header, 0)
+                    : -1;
+  if (got < 0)
+    throwMessage("Unable to read '%s': %s", launcher.c_str(), strerror(errno));
+  uint64_t image = elfImageLength(header, (size_t)got);
+  if (image == 0 || image != (uint64_t)status.st_size)
+    throwMessage("launcher '%s' cannot carry a Java runtime: it is no ELF "
+                 "program that ends with its section header table",
+                 launcher.c_str());
+}

@@ -1,0 +1,52 @@
+// The runtime region that a packed program gets: none, the one that the
+// packed program given as the application already carries ("--runtime
+// keep"), or one linked from a JDK (see linkedRuntime.h).
+#ifndef LAUNCHER_PACK_PACKEDRUNTIME_H
+#define LAUNCHER_PACK_PACKEDRUNTIME_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/mappedFile.h"
+#include "pack/linkedRuntime.h"
+#include "pack/runtimeImage.h"
+
+class packedRuntime {
+ public:
+  // `runtime` is "" (none), "keep", "auto" or a JDK's home; `jars` the
+  // application (first) and its libraries. Checks the region whole before
+  // it is used. Throws an owned message string.
+  packedRuntime(const runtimeRequest& request,
+                const std::vector<std::string>& jars);
+  packedRuntime(const packedRuntime&) = delete;
+  packedRuntime& operator=(const packedRuntime&) = delete;
+
+  // The region's bytes (none: empty), valid while this object lives.
+  const unsigned char* data() const { return bytes; }
+  uint64_t size() const { return length; }
+  // What packing tells the user about it.
+  const std::vector<std::string>& notes() const { return told; }
+
+ private:
+  std::unique_ptr<linkedRuntime> linked;
+  std::unique_ptr<mappedFile> file;
+  const unsigned char* bytes = nullptr;
+  uint64_t length = 0;
+  std::vector<std::string> told;
+};
+
+// True when the file at `path` carries a runtime region (whole or not).
+bool carriesRuntime(const std::string& path);
+
+// The "--show" lines about the runtime that the file at `path` carries:
+// "# carries a Java runtime: Java 17.0.15, 8 modules (...), ...", ended
+// by a line feed; "" when it carries none.
+std::string createRuntimeShowText(const std::string& path);
+
+// Checks that the launcher image `launcher` can carry a runtime: an ELF
+// image that ends where its section header table ends, which is where the
+// launcher looks for one. Throws otherwise.
+void checkRuntimeLauncher(const std::string& launcher);
+
+#endif

@@ -1,0 +1,304 @@
+// End-to-end tests of programs that carry their own Java runtime: a
+// fixture that needs java.sql (its JDBC driver found as a service
+// provider) and locale data, packed with a runtime that launcher-pack
+// links from a real JDK, run where no Java is visible: in a private mount
+// namespace with an empty file system over /usr/lib/jvm, no java on PATH
+// and no JAVA_HOME. Tests that cannot make such a namespace are skipped.
+//
+// Linking takes tens of seconds, so the linked runtimes are kept in a
+// cache of launcher-pack's that the tests of this build share (under the
+// build tree); a lock keeps two tests from linking the same one at once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/testSupport.h"
+
+namespace {
+
+const char kJava25Home[] = "/usr/lib/jvm/temurin-25-jdk-amd64";
+const std::string kLinkCache = FIXTURE_DIR "/../runtimeLinks";
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The Java 17 home of the build's own JDK.
+std::string java17Home() { return javaHomeOf(JAVA_PROGRAM); }
+
+bool canHideJava() {
+  static const bool can =
+      runProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+                  "/bin/mount -t tmpfs none /usr/lib/jvm"})
+          .status == 0;
+  return can;
+}
+
+// Runs launcher-pack with `args`, its cache of linked runtimes the shared
+// one of these tests.
+runResult pack(const std::vector<std::string>& args) {
+  mkdir(kLinkCache.c_str(), 0700);
+  int lock = open((kLinkCache + "/lock").c_str(),
+                  O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  EXPECT_LE(0, lock);
+  EXPECT_EQ(0, flock(lock, LOCK_EX));
+  runOptions options;
+  options.environment = {"XDG_CACHE_HOME=" + kLinkCache};
+  options.timeoutSeconds = 900;
+  std::vector<std::string> argv = {LAUNCHER_PACK};
+  argv.insert(argv.end(), args.begin(), args.end());
+  runResult result = runProgram(argv, options);
+  close(lock);
+  return result;
+}
+
+// A packed program carrying a runtime, in a scratch directory with an
+// empty cache directory, a home and a PATH of its own.
+class carriedApp {
+ public:
+  // Packs the fixture with `launcher` and a runtime linked from `jdk`.
+  carriedApp(const std::string& launcher, const std::string& jdk)
+      : exe(dir / "app"), cache(dir / "cache") {
+    for (const char* sub : {"cache", "home", "bin", "services", "services/META-INF",
+                            "services/META-INF/services"})
+      mkdir((dir / sub).c_str(), 0700);
+    // The driver is found only through its service entry. The entry's
+    // time is fixed, so that every test's jar is the same and jdeps scans
+    // it once (launcher-pack keeps the module list by the jars' content).
+    writeFile(dir / "services/META-INF/services/java.sql.Driver",
+              "runtimeApp.FixtureDriver\n");
+    writeFile(dir / "app.jar", readFile(FIXTURE_DIR "/runtimeApp.jar"));
+    runResult added = runProgram({JAR_PROGRAM, "--update", "--file", dir / "app.jar",
+                                  "--date=2024-01-01T00:00:00Z", "-C",
+                                  dir / "services", "META-INF"});
+    EXPECT_EQ(0, added.status) << added.err;
+    packed = pack({"-o", exe, "--launcher", launcher, "--mainclass",
+                   "runtimeApp.Main", "--runtime", jdk, dir / "app.jar"});
+    this->launcher = launcher;
+  }
+
+  // Runs the program's `script` (a shell command line; $0 is the program,
+  // $1 the cache directory) where no Java is visible. The output says
+  // "Java visible" where Java could be seen all the same.
+  runResult runHidden(const std::string& script,
+                      const std::vector<std::string>& args = {}) {
+    runOptions options;
+    options.environment = {"PATH=" + dir / "bin", "HOME=" + dir / "home",
+                           "XDG_CACHE_HOME=" + cache};
+    options.unset = {"JAVA_HOME"};
+    options.timeoutSeconds = 300;
+    if (LAUNCHER_SANITIZED && launcher == LAUNCHER_MAC)
+      leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
+    std::vector<std::string> argv = {
+        "/usr/bin/unshare", "-m", "/bin/sh", "-c",
+        "/bin/mount -t tmpfs none /usr/lib/jvm || exit 99\n"
+        "for java in /usr/lib/jvm/*/bin/java /usr/bin/java; do\n"
+        "  [ -x \"$java\" ] && echo \"Java visible: $java\"\n"
+        "done\n" + script,
+        exe, cache};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(argv, options);
+  }
+
+  // The program's directory in the cache: the only entry there.
+  std::string programCache() const {
+    std::vector<std::string> names = directoryEntries(cache);
+    return names.size() == 1 ? cache + "/" + names[0] : "";
+  }
+
+  // The extracted runtimes (and temporary directories) in it.
+  std::vector<std::string> runtimes() const {
+    std::vector<std::string> found;
+    for (const std::string& name : directoryEntries(programCache()))
+      if (name.rfind("runtime-", 0) == 0) found.push_back(name);
+    return found;
+  }
+
+  scratchDirectory dir;
+  const std::string exe;
+  const std::string cache;
+  std::string launcher;
+  runResult packed;
+};
+
+// What the fixture prints when it runs on the runtime at `home`.
+std::string fixtureOutput(const std::string& home) {
+  return "driver runtimeApp.FixtureDriver\nday Dienstag\nhome " + home + "\n";
+}
+
+}  // namespace
+
+// The packed program runs with no Java on the machine, through both
+// launchers, with runtimes linked from Java 17 (jmods) and Java 25 (its own
+// run-time image); the first launch extracts the runtime, later ones use
+// it as it lies.
+TEST(carriedRuntime, runsWhereNoJavaIsVisible) {
+  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  struct runtimeCase {
+    const char* name;
+    std::string jdk;
+    int version;
+    const char* launcher;
+  } cases[] = {
+      {"Java 17, launcher-unix", java17Home(), 17, LAUNCHER_UNIX},
+      {"Java 17, launcher-mac", java17Home(), 17, LAUNCHER_MAC},
+      {"Java 25, launcher-unix", kJava25Home, 25, LAUNCHER_UNIX},
+      {"Java 25, launcher-mac", kJava25Home, 25, LAUNCHER_MAC},
+  };
+  for (const runtimeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!fileExists(c.jdk + "/bin/jlink")) continue;
+    carriedApp app(c.launcher, c.jdk);
+    ASSERT_EQ(0, app.packed.status) << app.packed.err;
+    std::string version = "Java " + std::to_string(c.version);
+    EXPECT_TRUE(contains(app.packed.err, "launcher-pack: runtime: " + version))
+        << app.packed.err;
+    runResult shown = pack({"--show", app.exe});
+    EXPECT_TRUE(contains(shown.out, "# carries a Java runtime: " + version))
+        << shown.out;
+    for (const char* module : {"java.sql", "jdk.localedata", "jdk.zipfs"})
+      EXPECT_TRUE(contains(shown.out, module)) << module << " in " << shown.out;
+
+    runResult first = app.runHidden("exec \"$0\" +DEBUG");
+    ASSERT_EQ(0, first.status) << first.out << first.err;
+    std::vector<std::string> runtimes = app.runtimes();
+    ASSERT_EQ(1u, runtimes.size());
+    std::string home = app.programCache() + "/" + runtimes[0];
+    EXPECT_FALSE(contains(first.out, "Java visible")) << first.out;
+    EXPECT_TRUE(contains(first.out, "java runtime " + home + "/bin/java (" +
+                                        std::to_string(c.version) +
+                                        "): inside the program\n"))
+        << first.out;
+    EXPECT_TRUE(contains(first.out, "runtime inside the program: " + home +
+                                        " (extracted)\n"))
+        << first.out;
+    EXPECT_TRUE(contains(first.out, fixtureOutput(home))) << first.out;
+
+    runResult later = app.runHidden("exec \"$0\" +DEBUG");
+    ASSERT_EQ(0, later.status) << later.out << later.err;
+    EXPECT_TRUE(contains(later.out, "runtime inside the program: " + home +
+                                        " (in place)\n"))
+        << later.out;
+    EXPECT_TRUE(contains(later.out, fixtureOutput(home))) << later.out;
+  }
+}
+
+// Re-packing reuses the linked runtime and gives the same bytes; a packed
+// program can be packed again keeping its runtime, or without it.
+TEST(carriedRuntime, packingAgainReusesTheLinkedRuntime) {
+  carriedApp app(LAUNCHER_UNIX, java17Home());
+  ASSERT_EQ(0, app.packed.status) << app.packed.err;
+  std::string again = app.dir / "again";
+  runResult second = pack({"-o", again, "--launcher", LAUNCHER_UNIX, "--mainclass",
+                           "runtimeApp.Main", "--runtime", java17Home(),
+                           app.dir / "app.jar"});
+  ASSERT_EQ(0, second.status) << second.err;
+  EXPECT_TRUE(contains(second.err, "launcher-pack: runtime: reused the one linked before"))
+      << second.err;
+  EXPECT_EQ(readFile(app.exe), readFile(again));
+
+  std::string runtimeLine = splitLines(pack({"--show", app.exe}).out).back();
+  ASSERT_EQ(0u, runtimeLine.find("# carries a Java runtime: Java 17"));
+  std::string kept = app.dir / "kept";
+  runResult keeping =
+      pack({"-o", kept, "--launcher", LAUNCHER_UNIX, "--mainclass",
+            "runtimeApp.Main", "--runtime", "keep", app.exe});
+  ASSERT_EQ(0, keeping.status) << keeping.err;
+  EXPECT_EQ(runtimeLine, splitLines(pack({"--show", kept}).out).back());
+
+  std::string without = app.dir / "without";
+  runResult leaving = pack({"-o", without, "--launcher", LAUNCHER_UNIX,
+                            "--mainclass", "runtimeApp.Main", app.exe});
+  ASSERT_EQ(0, leaving.status) << leaving.err;
+  EXPECT_TRUE(contains(leaving.err, "carries a Java runtime, which is left out"))
+      << leaving.err;
+  EXPECT_FALSE(contains(pack({"--show", without}).out, "carries a Java runtime"));
+  // What Java and ZIP tools see is the application's archive alone.
+  runResult listed = runProgram({UNZIP_PROGRAM, "-t", app.exe});
+  EXPECT_EQ(0, listed.status) << listed.out;
+  EXPECT_TRUE(contains(listed.out, "No errors detected")) << listed.out;
+}
+
+// Two first launches at once each succeed, and only one runtime stays.
+TEST(carriedRuntime, concurrentFirstLaunchesBothSucceed) {
+  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  carriedApp app(LAUNCHER_UNIX, java17Home());
+  ASSERT_EQ(0, app.packed.status) << app.packed.err;
+  std::string one = app.dir / "one.out", two = app.dir / "two.out";
+  runResult both = app.runHidden(
+      "\"$0\" >\"$2\" 2>&1 & first=$!\n"
+      "\"$0\" >\"$3\" 2>&1 & second=$!\n"
+      "wait $first; echo \"first $?\"\n"
+      "wait $second; echo \"second $?\"\n",
+      {one, two});
+  EXPECT_TRUE(contains(both.out, "first 0\nsecond 0\n")) << both.out << both.err;
+  std::vector<std::string> runtimes = app.runtimes();
+  ASSERT_EQ(1u, runtimes.size());
+  std::string home = app.programCache() + "/" + runtimes[0];
+  EXPECT_EQ(fixtureOutput(home), readFile(one));
+  EXPECT_EQ(fixtureOutput(home), readFile(two));
+}
+
+// A file of the extraction deleted: the next launch finds it and extracts
+// the runtime again.
+TEST(carriedRuntime, aDamagedExtractionIsRedone) {
+  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  carriedApp app(LAUNCHER_UNIX, java17Home());
+  ASSERT_EQ(0, app.packed.status) << app.packed.err;
+  ASSERT_EQ(0, app.runHidden("exec \"$0\"").status);
+  ASSERT_EQ(1u, app.runtimes().size());
+  std::string home = app.programCache() + "/" + app.runtimes()[0];
+  ASSERT_EQ(0, unlink((home + "/lib/modules").c_str()));
+
+  runResult again = app.runHidden("exec \"$0\" +DEBUG");
+  ASSERT_EQ(0, again.status) << again.out << again.err;
+  EXPECT_TRUE(contains(again.out,
+                       "runtime inside the program: " + home +
+                           " (extracted again ('lib/modules' is missing))\n"))
+      << again.out;
+  EXPECT_TRUE(contains(again.out, fixtureOutput(home))) << again.out;
+}
+
+// A cache on a file system too small for the runtime: one message, status
+// 254, and nothing left in it.
+TEST(carriedRuntime, aFullCacheEndsWithOneMessageAndLeavesNothing) {
+  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  carriedApp app(LAUNCHER_UNIX, java17Home());
+  ASSERT_EQ(0, app.packed.status) << app.packed.err;
+  runResult full = app.runHidden(
+      "/bin/mount -t tmpfs -o size=8m,mode=0700 none \"$1\" || exit 99\n"
+      "\"$0\"; echo \"status $?\"\n"
+      "echo left:; /bin/ls -A \"$1\"\n");
+  EXPECT_EQ(0, full.status) << full.out << full.err;
+  EXPECT_EQ("", full.err);
+  // The message, the status, and nothing listed after "left:".
+  std::vector<std::string> lines = splitLines(full.out);
+  ASSERT_EQ(3u, lines.size()) << full.out;
+  EXPECT_EQ(0u, lines[0].find("Unable to extract the Java runtime inside '" +
+                              app.exe + "' into '" + app.cache + "/app-"))
+      << lines[0];
+  EXPECT_TRUE(contains(lines[0], ": No space left on device")) << lines[0];
+  EXPECT_EQ("status 254", lines[1]);
+  EXPECT_EQ("left:", lines[2]);
+}
+
+// A "javapath" in a configuration file beside the program still decides:
+// the carried runtime is not even extracted.
+TEST(carriedRuntime, javapathBesideTheProgramWins) {
+  carriedApp app(LAUNCHER_UNIX, java17Home());
+  ASSERT_EQ(0, app.packed.status) << app.packed.err;
+  std::string java = java17Home() + "/bin/java";
+  writeFile(app.exe + ".config", "javapath " + java + "\nmainclass runtimeApp.Main\n");
+  runOptions options;
+  options.environment = {"XDG_CACHE_HOME=" + app.cache, "HOME=" + app.dir / "home"};
+  runResult result = runProgram({app.exe, "+DEBUG"}, options);
+  ASSERT_EQ(0, result.status) << result.out << result.err;
+  EXPECT_TRUE(contains(result.out, "java runtime " + java + " (17): javapath\n"))
+      << result.out;
+  EXPECT_TRUE(directoryEntries(app.cache).empty());
+}
