@@ -137,10 +137,11 @@ void jniVmUnix::run(launchContext& launch) {
   ownedString executable(launch.createResolvedOwnPath());
   startupCache cache(getStartupCacheDirectory(), executable.get(), parts,
                      javaPath, runtimeVersion);
-  if (!cache.getRecordFile().empty())
-    launch.addTempFile(cache.getRecordFile().c_str());
+  if (!cache.getListFile().empty())
+    launch.addTempFile(cache.getListFile().c_str());
   parts.addedOptions = &cache.getOptions();
   javaCommandLine line(parts, runtimeVersion, javaCommandLine::forChildProcess);
+  cache.prepareCreation(line);
   line.echoHead(javaPath);
   line.echoParams();
   ownedString argumentFileOption;
@@ -154,7 +155,7 @@ void jniVmUnix::run(launchContext& launch) {
   if (nothingLeftAfterJava(launch) && !cache.hasWorkAfterJava())
     execJava(argv.data());
   waitForJava(argv.data());
-  cache.afterJava(line.getOptions());
+  cache.afterJava();
 }
 
 void jniVmUnix::waitForJava(char* const* argv) {

@@ -46,10 +46,11 @@ void jniVm::run(launchContext& launch) {
   startupCache runCache(getStartupCacheDirectory(), executable.get(), parts,
                         runtimeLibraryOf(create).c_str(), version,
                         startupCache::inProcess);
-  if (!runCache.getRecordFile().empty())
-    launch.addTempFile(runCache.getRecordFile().c_str());
+  if (!runCache.getListFile().empty())
+    launch.addTempFile(runCache.getListFile().c_str());
   parts.addedOptions = &runCache.getOptions();
   javaCommandLine line(parts, version, javaCommandLine::forInProcess);
+  runCache.prepareCreation(line);
 
   this->launch = &launch;
   cache = &runCache;
@@ -65,7 +66,7 @@ void jniVm::run(launchContext& launch) {
     setExitCode(1);
   }
   jvm->DestroyJavaVM();
-  runCache.afterJava({});
+  runCache.afterJava();
   cache = nullptr;
   this->launch = nullptr;
 }
@@ -146,8 +147,9 @@ jstring jniVm::platformToJavaString(const char* s) {
 }
 
 void jniVm::endedByJava(int code) {
-  // The runtime has written what it recorded by now.
-  if (cache) cache->afterJava({});
+  // The runtime has listed every class it loaded by now; the creation of
+  // the archive waits for this process to end before it reads the list.
+  if (cache) cache->afterJava();
   if (launch) launch->deleteTempFiles();
   setExitCode(code);
   if (launch && shouldRestart()) launch->restart();
