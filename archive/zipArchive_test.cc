@@ -9,6 +9,7 @@
 #include "archive/zipComment.h"
 #include "archive/zipReader.h"
 #include "tests/support/testSupport.h"
+#include "tests/support/zipCrafting.h"
 #include "util/strings.h"
 
 namespace {
@@ -26,21 +27,6 @@ void put4(std::string* out, uint32_t v) {
 void put8(std::string* out, uint64_t v) {
   put4(out, (uint32_t)v);
   put4(out, (uint32_t)(v >> 32));
-}
-
-std::string rawDeflate(const std::string& data) {
-  z_stream stream{};
-  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-               Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, data.size()), '\0');
-  stream.next_in = (Bytef*)data.data();
-  stream.avail_in = data.size();
-  stream.next_out = (Bytef*)&out[0];
-  stream.avail_out = out.size();
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
 }
 
 // The forms a data descriptor after an entry's data can take.
@@ -437,6 +423,74 @@ TEST(zipReader, refusesEntriesThatCannotBeCopiedAsTheyAre) {
         thrownMessage([&] { reader.verify(reader.entries()[0]); });
     EXPECT_NE(std::string::npos, message.find(c.message)) << message;
   }
+}
+
+TEST(zipReader, checkLayoutAcceptsEntriesSideBySide) {
+  scratchDirectory dir;
+  testArchive built = buildArchive(
+      {{"a", std::string(300, 'a'), true, signedDescriptor},
+       {"b", "bee", false, bareDescriptor},
+       {"c", std::string(70, 'c'), true, wideDescriptor},
+       {"d", "", false}},
+      "\x7f" "ELF" + std::string(100, 'i'));
+  writeFile(dir / "f", built.bytes);
+  zipReader reader(dir / "f");
+  EXPECT_NO_THROW(reader.checkLayout());
+}
+
+TEST(zipReader, checkLayoutRefusesEntriesThatShareStoredBytes) {
+  scratchDirectory dir;
+  // Each entry of the bomb reads back whole on its own: only where they
+  // lie gives them away.
+  writeFile(dir / "bomb", craftOverlappingBomb(5, 100000));
+  zipReader bomb(dir / "bomb");
+  ASSERT_EQ(5u, bomb.entries().size());
+  for (const zipEntry& entry : bomb.entries())
+    EXPECT_EQ(entry.size, bomb.read(entry, 1 << 20).size()) << entry.name;
+  EXPECT_EQ("'" + dir / "bomb" +
+                "' is not a readable ZIP archive: entries 'bomb/0' and "
+                "'bomb/1' overlap (a possible zip bomb)",
+            thrownMessage([&] { bomb.checkLayout(); }));
+
+  writeFile(dir / "shared",
+            craftSharedEntryArchive("META-INF/services/a.B", "x.Y\n", 3));
+  zipReader shared(dir / "shared");
+  EXPECT_EQ("'" + dir / "shared" +
+                "' is not a readable ZIP archive: entries "
+                "'META-INF/services/a.B' and 'META-INF/services/a.B' overlap "
+                "(a possible zip bomb)",
+            thrownMessage([&] { shared.checkLayout(); }));
+
+  // Where an entry cannot be located, that is the reason given.
+  testArchive encrypted = buildArchive({{"a", "x", false}, {"b", "y", false}});
+  encrypted.bytes[encrypted.central[1] + 8] = 1;
+  writeFile(dir / "encrypted", encrypted.bytes);
+  zipReader damaged(dir / "encrypted");
+  EXPECT_EQ("'" + dir / "encrypted" + "': entry 'b' is encrypted",
+            thrownMessage([&] { damaged.checkLayout(); }));
+}
+
+TEST(zipReader, readRefusesWhatAnEntryOnlyClaims) {
+  scratchDirectory dir;
+  writeFile(dir / "f",
+            craftZip({{"claims", "ten bytes.", true, (uint64_t)60 << 20},
+                      {"huge", "x", true, (uint64_t)1 << 50}}));
+  zipReader reader(dir / "f");
+  EXPECT_NO_THROW(reader.checkLayout());
+  // The content falls short of the 60 MiB declared: refused once inflating
+  // ends, with nothing reserved for the declared size.
+  EXPECT_EQ("'" + dir / "f" +
+                "' is not a readable ZIP archive: entry 'claims' holds "
+                "damaged deflate data",
+            thrownMessage([&] { reader.read(reader.entries()[0], 64 << 20); }));
+  EXPECT_EQ("'" + dir / "f" +
+                "' is not a readable ZIP archive: entry 'huge' is "
+                "implausibly large",
+            thrownMessage([&] { reader.read(reader.entries()[1], 64 << 20); }));
+  EXPECT_EQ("'" + dir / "f" +
+                "' is not a readable ZIP archive: entry 'huge' holds "
+                "damaged deflate data",
+            thrownMessage([&] { reader.verify(reader.entries()[1]); }));
 }
 
 }  // namespace

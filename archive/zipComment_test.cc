@@ -153,6 +153,91 @@ TEST(zipComment, searchesWindowsThatOverlapByARecord) {
   }
 }
 
+TEST(zipComment, findsRecordsOnEitherSideOfEveryReadBoundary) {
+  // The tail is read backwards 4,096 record positions at a time, each read
+  // with the 21 bytes after its highest position. With n bytes of comment
+  // the record lies 22 + n bytes before the end: n = 4,096k is the highest
+  // position of read k (its signature's last bytes lie in read k - 1's
+  // positions), n = 4,096k + 4,095 the lowest. A stray signature with a
+  // wrong length sits on the lowest position of each read before the
+  // record's, which must not stop the search.
+  const size_t lengths[] = {0, 1, 4095, 4096, 4097, 8191, 8192, 61439, 61440, 65535};
+  scratchDirectory scratch;
+  std::string path = scratch / "file";
+  for (size_t length : lengths) {
+    for (size_t imageLength : {(size_t)0, (size_t)70000}) {
+      SCOPED_TRACE(std::to_string(length) + " after " +
+                   std::to_string(imageLength));
+      std::string comment = commentText(length);
+      // The lowest position of read k lies 22 + 4,096k + 4,095 bytes
+      // before the end, in the comment when that is long enough.
+      std::string stray = endRecord("", 1);
+      for (size_t before = 22 + 4095; before <= length; before += 4096)
+        comment.replace(length - before, stray.size(), stray);
+      std::string bytes = image(imageLength) + endRecord(comment);
+      writeFile(path, bytes);
+      ownedString found(getZipComment(path.c_str()));
+      ASSERT_TRUE(found);
+      EXPECT_EQ(comment, std::string(found.get(), length));
+      EXPECT_EQ((int64_t)(imageLength), findEndRecord(path.c_str()));
+    }
+  }
+}
+
+// `bytes` with an ELF header of class `elfClass` (1: 32-bit, 2: 64-bit,
+// little-endian) written over its start, whose section header table of 64
+// entries of 64 bytes ends at `tableEnd`.
+std::string withElfHeader(std::string bytes, int elfClass, size_t tableEnd) {
+  auto put = [&](size_t at, uint64_t value, int length) {
+    for (int i = 0; i < length; i++) bytes[at + i] = (char)(value >> (8 * i));
+  };
+  bytes.replace(0, 7, "\177ELF\0\1\1", 7);
+  bytes[4] = (char)elfClass;
+  if (elfClass == 2) {
+    put(0x28, tableEnd - 64 * 64, 8);
+    put(0x3a, 64, 2);
+    put(0x3c, 64, 2);
+  } else {
+    put(0x20, tableEnd - 64 * 64, 4);
+    put(0x2e, 64, 2);
+    put(0x30, 64, 2);
+  }
+  return bytes;
+}
+
+TEST(zipComment, anElfImageThatEndsWithItsSectionTableCarriesNothing) {
+  // Records whose comment would end the file, one in the last 4 KiB and one
+  // before them: an ELF image that ends with its section header table has
+  // nothing appended, and only the first is found before that is checked.
+  // With anything after the table, the record is found wherever it is.
+  const std::string nearComment = commentText(100);
+  const std::string farComment = commentText(6000);
+  struct testCase {
+    std::string description;
+    std::string bytes;
+    std::string expected;
+  };
+  std::string near = image(20000) + endRecord(nearComment);
+  std::string far = image(20000) + endRecord(farComment);
+  const testCase cases[] = {
+      {"64-bit, record near the end", withElfHeader(near, 2, near.size()),
+       nearComment},
+      {"64-bit, record further back", withElfHeader(far, 2, far.size()),
+       "<null>"},
+      {"32-bit, record further back", withElfHeader(far, 1, far.size()),
+       "<null>"},
+      {"archive after the table", withElfHeader(far, 2, 20000), farComment},
+      {"table ends before the end", withElfHeader(far, 2, far.size() - 1),
+       farComment},
+      {"not an ELF image", far, farComment},
+  };
+  scratchDirectory scratch;
+  for (const testCase& c : cases) {
+    SCOPED_TRACE(c.description);
+    EXPECT_EQ(c.expected, commentOf(scratch, c.bytes));
+  }
+}
+
 TEST(zipComment, fileOfSeveralWindowsWithoutArchiveHasNoComment) {
   scratchDirectory scratch;
   // Records that are not at the end, one straddling every window boundary

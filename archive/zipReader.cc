@@ -1,5 +1,6 @@
 #include "archive/zipReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "archive/inflater.h"
@@ -10,6 +11,10 @@
 using namespace zipFormat;
 
 namespace {
+
+// read() reserves at most this much ahead: an entry's declared size is
+// trusted only once inflating has produced that content.
+const uint64_t kLargestReserve = 1 << 20;
 
 // The values of the ZIP64 extended information field in `extra` for those of
 // `fields` that hold the 32-bit marker, in the format's order. Returns false
@@ -289,6 +294,29 @@ zipSpan zipReader::locate(const zipEntry& entry) const {
   return span;
 }
 
+void zipReader::checkLayout() const {
+  struct stored {
+    uint64_t offset, end;
+    const zipEntry* entry;
+  };
+  std::vector<stored> spans;
+  spans.reserve(entryList.size());
+  for (const zipEntry& entry : entryList) {
+    zipSpan span = locate(entry);
+    spans.push_back({span.offset, span.offset + span.length, &entry});
+  }
+  std::sort(spans.begin(), spans.end(), [](const stored& a, const stored& b) {
+    return a.offset < b.offset || (a.offset == b.offset && a.end < b.end);
+  });
+  // Sorted by where they begin, two spans overlap only if some span begins
+  // before the one just before it ends.
+  for (size_t i = 1; i < spans.size(); i++)
+    if (spans[i].offset < spans[i - 1].end)
+      throwDamaged("entries '" + spans[i - 1].entry->name + "' and '" +
+                   spans[i].entry->name +
+                   "' overlap (a possible zip bomb)");
+}
+
 void zipReader::decode(
     const zipEntry& entry,
     const std::function<void(const char*, size_t)>& consume) const {
@@ -307,7 +335,7 @@ std::string zipReader::read(const zipEntry& entry, uint64_t limit) const {
   if (entry.size > limit)
     throwDamaged("entry '" + entry.name + "' is implausibly large");
   std::string content;
-  content.reserve((size_t)entry.size);
+  content.reserve((size_t)std::min(entry.size, kLargestReserve));
   decode(entry, [&](const char* bytes, size_t count) {
     content.append(bytes, count);
   });

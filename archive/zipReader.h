@@ -65,9 +65,17 @@ class zipReader {
   // the central directory. Throws naming the entry otherwise.
   zipSpan locate(const zipEntry& entry) const;
 
+  // Locates every entry as locate does, and checks that no two entries'
+  // stored bytes (local header to data descriptor) share a byte, as unzip
+  // does: overlapping entries are how a small archive makes many entries
+  // inflate one block of deflate data (a zip bomb). Throws naming the entry
+  // that locate refuses, or two entries that overlap.
+  void checkLayout() const;
+
   // The uncompressed content of `entry`, checked against its size and CRC.
   // Throws as locate does, for damaged deflate data, a CRC mismatch, or
-  // content larger than `limit` bytes.
+  // content larger than `limit` bytes. Memory grows with the content that
+  // inflating really yields, not with the size the entry declares.
   std::string read(const zipEntry& entry, uint64_t limit) const;
 
   // Decompresses `entry` without keeping its content and checks its size

@@ -24,14 +24,14 @@ plot data."/launch.dat" using 0:4:3:6:5:xtic(1) with candlesticks \
      ''                using 0:6:(sprintf("×%.3f", $2)) with labels offset 0,1 font ",10", \
      1 with lines dt 2 lc rgb "#aa3333"
 
-# Top right: the launcher's own cost against the floor.
-# The dashed line is the target, 1.25 times the floor (the first row).
+# Top right: the launcher's own cost against the floor, measured plainly.
+# The dashed line is the target, 1.5 times the floor (the first row).
 stats data."/cost.dat" every ::0::0 using 2 name "floor" nooutput
-set title "The launcher's own cost: time added to a program that exits at once\n(median of per-round differences, whiskers: quartiles, label: ×floor, dashed: 1.25 × floor)"
+set title "The launcher's own cost: time added to starting /bin/true (javapath /bin/true)\n(median of per-round differences, whiskers: quartiles, label: ×floor, dashed: 1.5 × floor)"
 set ylabel "own cost (ms)"
 set xrange [-0.6:3.6]
 set yrange [0:*]
-plot floor_max * 1.25 with lines dt 2 lc rgb "#aa3333", \
+plot floor_max * 1.5 with lines dt 2 lc rgb "#aa3333", \
      data."/cost.dat" using 0:2:xtic(1) with boxes lc rgb "#66aa55", \
      ''              using 0:2:3:4 with yerrorbars lc rgb "black" pt 0, \
      ''              using 0:($4*1.04):(sprintf("%.2f ms, ×%.2f", $2, $5)) with labels offset 0,0.8 font ",10"

@@ -3,8 +3,11 @@
 files that bench/chart.gp draws.
 
 Usage: report.py DATA_DIR JAVA OUT.md
-       report.py --cache-only DATA_DIR OUT.md   (the start-up cache's tables
-                                                  only: bench/run --cache-only)
+       report.py --own-cost DATA_DIR
+       report.py --cache-only DATA_DIR OUT.md
+With --own-cost only the launcher's own cost is reported, on standard
+output (bench/run --own-cost); with --cache-only only the start-up cache's
+tables, into OUT.md (bench/run --cache-only).
 """
 
 import glob
@@ -18,10 +21,12 @@ import subprocess
 import sys
 import zipfile
 
-cache_only = sys.argv[1] == "--cache-only"
-if cache_only:
+own_cost_only = sys.argv[1:2] == ["--own-cost"]
+cache_only = sys.argv[1:2] == ["--cache-only"]
+if own_cost_only:
+    data = sys.argv[2]
+elif cache_only:
     data, out = sys.argv[2:4]
-    java = None
 else:
     data, java, out = sys.argv[1:4]
 
@@ -37,6 +42,20 @@ LAUNCHES = [
     ("app-sh", "shell-script stub + jar (`exec java -cp \"$0\" Main`)",
      "shell stub"),
 ]
+# The plain measure of the own cost: (label, name in the table, in the
+# chart).
+PLAIN = [
+    ("true", "`/bin/true` started directly", "direct"),
+    ("floor", "the floor: `execFloor /bin/true` (only execv)", "floor"),
+    ("plain-unix", "launcher-unix with a .config file beside it "
+     "(`javapath /bin/true`)", "launcher-unix"),
+    ("plain-packed", "launcher-unix, a packed file with the same directives",
+     "packed file"),
+    ("plain-dynamic", "launcher-unix-dynamic with a .config file (the twin "
+     "that links the C library dynamically; comparison only)",
+     "dynamic twin"),
+]
+# The packed-file measure, as bench/run measured the own cost before.
 COSTS = [
     ("exitNow", "`exitNow` started directly", "direct"),
     ("floor", "the floor: `execFloor exitNow` (only execv)", "floor"),
@@ -44,8 +63,8 @@ COSTS = [
      "launcher-unix"),
     ("bare-unix", "launcher-unix with a .config file beside it",
      "with .config"),
-    ("noop-static", "launcher-unix linked fully static (comparison only: "
-     "the shipped one loads libc dynamically)", "fully static"),
+    ("noop-dynamic", "launcher-unix-dynamic single file (the twin that "
+     "links the C library dynamically; comparison only)", "dynamic twin"),
 ]
 # The applications of the start-up cache measurements: (key in the data
 # files, name, the jar, what it runs), and the launches compared, keyed by
@@ -189,20 +208,6 @@ def time_text(ms):
     return "%.1f µs" % (ms * 1000)
 
 
-def syscalls(name):
-    """(total calls, [(calls, name)] most frequent first) from strace -c."""
-    calls = []
-    total = 0
-    for line in read_lines("syscalls-%s.txt" % name):
-        fields = line.split()
-        if not fields or not re.match(r"^[0-9.]+$", fields[0]):
-            continue
-        numbers = [f for f in fields[:-1]]
-        if fields[-1] == "total":
-            total = int(numbers[3])
-        elif len(numbers) >= 4:
-            calls.append((int(numbers[3]), fields[-1]))
-    return total, sorted(calls, reverse=True)
 
 
 def class_sources(name):
@@ -389,11 +394,11 @@ def write_cache_chart(found):
                     x += 1
                 x += 1
 
-
-lines = []
-emit = lines.append
-
+# The start-up cache's tables alone (bench/run --cache-only): nothing else
+# was measured.
 if cache_only:
+    lines = []
+    emit = lines.append
     cache = load_cache()
     emit("| what | target | measured | met | spread |")
     emit("| --- | --- | --- | --- | --- |")
@@ -410,6 +415,256 @@ if cache_only:
         f.write("\n".join(lines) + "\n")
     sys.exit(0)
 
+
+# --- the launcher's own cost -----------------------------------------------------
+def syscalls_before_exec(name):
+    """(system calls, {name: count}) that the program of strace-NAME.txt
+    made between its own execve and the one of its target."""
+    counts = {}
+    lines_seen = read_lines("strace-%s.txt" % name)
+    for line in lines_seen[1:]:
+        if line.startswith("+++") or line.startswith("---"):
+            continue
+        call = line.split("(", 1)[0]
+        if call == "execve":
+            return sum(counts.values()), counts
+        counts[call] = counts.get(call, 0) + 1
+    return None, {}
+
+
+def instructions_before_exec(name):
+    """The instructions that callgrind counted until the program called
+    execve (its dump before execve), or None."""
+    for path in sorted(glob.glob(os.path.join(data, "callgrind-%s.out*" % name))):
+        with open(path) as f:
+            text = f.read()
+        if "--dump-before=execve" not in text:
+            continue
+        match = re.search(r"^summary: *([0-9]+)", text, re.M)
+        if match:
+            return int(match.group(1))
+    return None
+
+
+cost = load_rounds("cost")
+cost_wall = cost["wall"]
+cost_n = cost["rounds"]
+own = {key: differences(cost_wall, key, "exitNow") for key, *_ in COSTS}
+own_cpu = {key: differences(cost["cpu"], key, "exitNow") for key, *_ in COSTS}
+own_median = {key: statistics.median(own[key]) for key, *_ in COSTS}
+own_ratio = own_median["noop-unix"] / own_median["floor"]
+own_ratio_interval = bootstrap(
+    lambda idx: median_of(own["noop-unix"], idx) / median_of(own["floor"], idx),
+    cost_n)
+cost_faults = cost.get("faults", {})
+rss = {name: [int(v) for v in read_lines("rss-%s.txt" % name)]
+       for name in ("exitNow", "floor", "noop-unix", "bare-unix",
+                    "noop-dynamic", "java")}
+
+plain_run = load_rounds("plain")
+plain_wall = plain_run["wall"]
+plain_n = plain_run["rounds"]
+plain_own = {key: differences(plain_wall, key, "true") for key, *_ in PLAIN}
+plain_median = {key: statistics.median(plain_own[key]) for key, *_ in PLAIN}
+plain_faults = {key: statistics.median(plain_run["faults"][key]) for key, *_ in PLAIN}
+
+
+def plain_ratio(key):
+    return plain_median[key] / plain_median["floor"]
+
+
+def plain_interval(key):
+    return bootstrap(lambda idx: median_of(plain_own[key], idx) /
+                     median_of(plain_own["floor"], idx), plain_n)
+
+
+plain_calls = {key: syscalls_before_exec(key) for key, *_ in PLAIN}
+plain_instructions = {key: instructions_before_exec(key) for key, *_ in PLAIN}
+own_cost_targets = [
+    ("launcher-unix's own cost vs the floor's, measured plainly "
+     "(`javapath /bin/true` in a .config file, against `/bin/true`)",
+     "≤ 1.5×", "%s ms vs %s ms: ×%s" % (
+         fmt(plain_median["plain-unix"], 3), fmt(plain_median["floor"], 3),
+         fmt(plain_ratio("plain-unix"), 2)),
+     plain_ratio("plain-unix") <= 1.5,
+     "%d interleaved rounds, medians of per-round differences; 95%% "
+     "interval of the ratio ×%s–×%s" % (
+         plain_n, fmt(plain_interval("plain-unix")[0], 2),
+         fmt(plain_interval("plain-unix")[1], 2))),
+    ("launcher-unix's own cost vs the floor's, packed file on `exitNow`",
+     "≤ 1.25×", "%s ms vs %s ms: ×%s" % (
+         fmt(own_median["noop-unix"], 3), fmt(own_median["floor"], 3),
+         fmt(own_ratio, 2)),
+     own_ratio <= 1.25,
+     "%d interleaved rounds, medians of per-round differences; 95%% interval "
+     "of the ratio ×%s–×%s" % (cost_n, fmt(own_ratio_interval[0], 2),
+                               fmt(own_ratio_interval[1], 2))),
+]
+
+
+def count_text(value):
+    return "—" if value is None else thousands(value)
+
+
+def emit_own_cost(emit):
+    """The section on the launcher's own cost."""
+    emit("## The launcher's own cost")
+    emit("")
+    emit("What launcher-unix adds to every launch, against the floor: "
+         "`execFloor`, a static program that does nothing but execv its "
+         "arguments, the least any launcher that is a program of its own "
+         "can cost. Measured two ways, each in one run of its own, its "
+         "commands strictly interleaved; *own cost* is the median of the "
+         "per-round differences to starting the target directly, and the "
+         "ratio is the launcher's own cost over the floor's, with the 95% "
+         "interval of resampled rounds.")
+    emit("")
+    load_plain = (read_lines("load-plain.txt") or ["?"])[0]
+    emit("### Measured plainly")
+    emit("")
+    emit("A bare launcher-unix with a configuration file beside it saying "
+         "`javapath /bin/true`, against `/bin/true` started directly; the "
+         "floor is `execFloor /bin/true`. %d rounds (after %d of warm-up); "
+         "load at the start %s. Page faults are the kernel's count of minor "
+         "faults (`wait4`), less `/bin/true`'s own; system calls (strace) "
+         "and instructions (callgrind, user space) are counted from the "
+         "program's start until it calls execve, and do not vary from run "
+         "to run." % (plain_n, plain_run["warmup"], load_plain))
+    emit("")
+    emit("| program | median ms | own cost ms | own cost quartiles ms | ratio to the floor (95% interval) | page faults | system calls | instructions |")
+    emit("| --- | --- | --- | --- | --- | --- | --- | --- |")
+    for key, label, _ in PLAIN:
+        direct = key == "true"
+        if direct:
+            ratio = "—"
+        else:
+            low, high = plain_interval(key) if key != "floor" else (1, 1)
+            ratio = "×%s" % fmt(plain_ratio(key), 2) + (
+                "" if key == "floor" else " (%s–%s)" % (fmt(low, 2), fmt(high, 2)))
+        emit("| %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            label, fmt(statistics.median(plain_wall[key]), 3),
+            "—" if direct else fmt(plain_median[key], 3),
+            "—" if direct else "%s–%s" % (
+                fmt(percentile(plain_own[key], 25), 3),
+                fmt(percentile(plain_own[key], 75), 3)),
+            ratio,
+            "%d" % plain_faults[key] if direct else
+            "%d" % (plain_faults[key] - plain_faults["true"]),
+            "—" if direct else count_text(plain_calls[key][0]),
+            "—" if direct else count_text(plain_instructions[key])))
+    emit("")
+    load_cost = (read_lines("load-cost.txt") or ["?"])[0]
+    emit("### Measured on a packed file")
+    emit("")
+    emit("As `bench/run` measured the own cost before: the packed file whose "
+         "\"javapath\" is `exitNow`, a static program that exits at once, "
+         "against starting `exitNow` directly; the floor is `execFloor "
+         "exitNow`. %d rounds (after %d of warm-up); load at the start %s. "
+         "Processor time and minor page faults are the kernel's account of "
+         "the process (`wait4`)." % (cost_n, cost["warmup"], load_cost))
+    emit("")
+    emit("| program | median ms | own cost ms | own cost quartiles ms | ratio to the floor | processor ms (own) | page faults | peak RSS KiB |")
+    emit("| --- | --- | --- | --- | --- | --- | --- | --- |")
+    for key, label, _ in COSTS:
+        times = cost_wall[key]
+        peak = max(rss[key]) if rss.get(key) else None
+        processor = statistics.median(cost["cpu"][key])
+        own_processor = statistics.median(own_cpu[key])
+        faults = (statistics.median(cost_faults[key]) if key in cost_faults
+                  else None)
+        direct = key == "exitNow"
+        emit("| %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            label, fmt(statistics.median(times), 3),
+            "—" if direct else fmt(own_median[key], 3),
+            "—" if direct else "%s–%s" % (
+                fmt(percentile(own[key], 25), 3), fmt(percentile(own[key], 75), 3)),
+            "—" if direct else "×%s" % fmt(own_median[key] / own_median["floor"], 2),
+            fmt(processor, 3) + ("" if direct else " (%s)" % fmt(own_processor, 3)),
+            "—" if faults is None else "%d" % faults,
+            "—" if peak is None else "%d" % peak))
+    emit("")
+    emit("Why the two measures differ (README, \"Performance\"):")
+    emit("")
+    emit("- What the launcher does: the plain measure runs a bare launcher "
+         "with a configuration file, which searches its own image's tail "
+         "for an archive that is not there (one 4 KiB read, then its ELF "
+         "header says that nothing follows the image); the packed file "
+         "finds its end record in its last bytes and reads its directives "
+         "from there. Side by side in the plain run: ×%s with a .config "
+         "file, ×%s packed; in the packed-file run ×%s with a .config file, "
+         "×%s packed." % (
+             fmt(plain_ratio("plain-unix"), 2),
+             fmt(plain_ratio("plain-packed"), 2),
+             fmt(own_median["bare-unix"] / own_median["floor"], 2),
+             fmt(own_ratio, 2)))
+    emit("- What the floor costs at the time: the floor is an exec and "
+         "some two dozen page faults, the kernel's memory management, whose "
+         "cost on a shared virtual machine swings with the host's load "
+         "more than the launcher's own work does, so the same extra work "
+         "is a smaller ratio when the floor is slow. Here the floor took "
+         "%s ms plainly (load %s) and %s ms on the packed file (load %s)." % (
+             fmt(plain_median["floor"], 3), load_plain.split()[0],
+             fmt(own_median["floor"], 3), load_cost.split()[0]))
+    emit("- The target started: `/bin/true` links the C library "
+         "dynamically (%d page faults of its own), `exitNow` is static; "
+         "both are started directly as well and subtracted, so this "
+         "changes little." % plain_faults["true"])
+    emit("")
+    emit("Where the launcher's own cost goes, beside the floor's (plain "
+         "measure):")
+    emit("")
+    calls_unix, top_unix = plain_calls["plain-unix"]
+    calls_floor, _ = plain_calls["floor"]
+    if calls_unix is not None and calls_floor is not None:
+        emit("- System calls before exec: %d for launcher-unix, %d for the "
+             "floor (the C library's own start-up); the launcher's most "
+             "frequent: %s." % (
+                 calls_unix, calls_floor, ", ".join(
+                     "%s %d" % (name, count) for name, count in sorted(
+                         top_unix.items(), key=lambda item: -item[1])[:5])))
+    if plain_instructions["plain-unix"] and plain_instructions["floor"]:
+        emit("- Instructions before exec: %s for launcher-unix, %s for the "
+             "floor, most of them the static C library's start-up (reading "
+             "the environment for its tunables, probing the processor's "
+             "caches), which every static program runs." % (
+                 thousands(plain_instructions["plain-unix"]),
+                 thousands(plain_instructions["floor"])))
+    emit("- Page faults of its own: %d for launcher-unix, %d for the floor: "
+         "its larger image and heap." % (
+             plain_faults["plain-unix"] - plain_faults["true"],
+             plain_faults["floor"] - plain_faults["true"]))
+    emit("- The twin that links the C library dynamically "
+         "(launcher-unix-dynamic, which valgrind checks): ×%s, %d page "
+         "faults, %s system calls, %s instructions: the dynamic loader "
+         "mapping and relocating the C library before `main`." % (
+             fmt(plain_ratio("plain-dynamic"), 2),
+             plain_faults["plain-dynamic"] - plain_faults["true"],
+             count_text(plain_calls["plain-dynamic"][0]),
+             count_text(plain_instructions["plain-dynamic"])))
+    emit("- Peak RSS is the largest *maximum resident set size* that "
+         "`/usr/bin/time -v` reported over 5 runs; with exec in place it is "
+         "the larger of the launcher's image and `exitNow`'s. For scale, "
+         "plain java on the tiny program peaks at %d KiB." % (
+             max(rss["java"]) if rss["java"] else 0))
+    emit("")
+
+
+if own_cost_only:
+    section = []
+    section.append("| what | target | measured | met | spread |")
+    section.append("| --- | --- | --- | --- | --- |")
+    for what, target, measured, met, note in own_cost_targets:
+        section.append("| %s | %s | %s | %s | %s |" % (
+            what, target, measured, "met" if met else "**no**", note))
+    section.append("")
+    emit_own_cost(section.append)
+    print("\n".join(section))
+    sys.exit(0)
+
+
+lines = []
+emit = lines.append
+
 # --- whole launches -------------------------------------------------------------
 launch = load_rounds("launch")
 launch_wall = launch["wall"]
@@ -421,21 +676,6 @@ def launch_interval(key):
     ratios = launch_ratio[key]
     return bootstrap(lambda idx: median_of(ratios, idx), launch_n)
 
-
-# --- the launcher's own cost ----------------------------------------------------
-cost = load_rounds("cost")
-cost_wall = cost["wall"]
-cost_n = cost["rounds"]
-own = {key: differences(cost_wall, key, "exitNow") for key, *_ in COSTS}
-own_cpu = {key: differences(cost["cpu"], key, "exitNow") for key, *_ in COSTS}
-own_median = {key: statistics.median(own[key]) for key, *_ in COSTS}
-own_ratio = own_median["noop-unix"] / own_median["floor"]
-own_ratio_interval = bootstrap(
-    lambda idx: median_of(own["noop-unix"], idx) / median_of(own["floor"], idx),
-    cost_n)
-rss = {name: [int(v) for v in read_lines("rss-%s.txt" % name)]
-       for name in ("exitNow", "floor", "noop-unix", "bare-unix",
-                    "noop-static", "java")}
 
 # --- the start-up cache ----------------------------------------------------------
 cache = load_cache()
@@ -497,14 +737,7 @@ targets = [
     ("packed launcher-mac launch vs plain java with the same property "
      "(median of per-pair ratios)", "≤ 1.00", fmt(mac_ratio, 3),
      mac_ratio <= 1.00, ratio_note("app-mac")),
-    ("launcher-unix's own cost vs the floor's (`execFloor`), same run",
-     "≤ 1.25×", "%s ms vs %s ms: ×%s" % (
-         fmt(own_median["noop-unix"], 3), fmt(own_median["floor"], 3),
-         fmt(own_ratio, 2)),
-     own_ratio <= 1.25,
-     "%d interleaved rounds, medians of per-round differences; 95%% interval "
-     "of the ratio ×%s–×%s" % (cost_n, fmt(own_ratio_interval[0], 2),
-                               fmt(own_ratio_interval[1], 2))),
+] + own_cost_targets + [
     ('10,000 "addpath" lines', "≤ 10 ms", time_text(addpath), addpath <= 10.0,
      micro_note("BM_addPathLines/10000")),
     ('"addjars" over 10,000 jars', "≤ 5 ms", time_text(addjars),
@@ -604,71 +837,7 @@ emit("- Single pairs spread widely on this machine (10th–90th percentile "
          fmt(percentile(launch_ratio["app-unix"], 90), 3)))
 emit("")
 
-# The launcher's own cost.
-emit("## The launcher's own cost")
-emit("")
-emit("The launcher whose \"javapath\" is `exitNow`, a static program that "
-     "exits at once, against starting `exitNow` directly: the difference "
-     "is what the launcher itself adds to every launch. The floor is the "
-     "same difference for `execFloor`, a static program that does nothing "
-     "but execv its arguments: the least any launcher that is a program of "
-     "its own can cost. %d interleaved rounds (after %d of warm-up); *own "
-     "cost* is the median of the per-round differences to `exitNow`; "
-     "processor time and minor page faults are the kernel's account of the "
-     "process (`wait4`)." % (cost_n, cost["warmup"]))
-emit("")
-emit("| program | median ms | own cost ms | own cost quartiles ms | processor ms (own) | page faults | peak RSS KiB |")
-emit("| --- | --- | --- | --- | --- | --- | --- |")
-cost_faults = cost.get("faults", {})
-for key, label, _ in COSTS:
-    times = cost_wall[key]
-    peak = max(rss[key]) if rss.get(key) else None
-    processor = statistics.median(cost["cpu"][key])
-    own_processor = statistics.median(own_cpu[key])
-    faults = (statistics.median(cost_faults[key]) if key in cost_faults
-              else None)
-    emit("| %s | %s | %s | %s | %s | %s | %s |" % (
-        label, fmt(statistics.median(times), 3),
-        "—" if key == "exitNow" else fmt(own_median[key], 3),
-        "—" if key == "exitNow" else "%s–%s" % (
-            fmt(percentile(own[key], 25), 3), fmt(percentile(own[key], 75), 3)),
-        fmt(processor, 3) + ("" if key == "exitNow" else " (%s)" % fmt(own_processor, 3)),
-        "—" if faults is None else "%d" % faults,
-        "—" if peak is None else "%d" % peak))
-emit("")
-loader = read_lines("loader-cycles.txt")
-calls_launcher, top_launcher = syscalls("noop-unix")
-calls_floor, _ = syscalls("floor")
-emit("Where the launcher's own cost goes, beside the floor's:")
-emit("")
-if loader:
-    emit("- The dynamic loader's own account (`LD_DEBUG=statistics`): %s "
-         "processor cycles before `main` (libc is the only shared library; "
-         "the floor is static and has none)." % thousands(int(loader[0])))
-if "noop-static" in own_median:
-    emit("- The same launcher linked fully static (a comparison build, "
-         "`launcherUnixStatic`; no dynamic loader, no shared libc to map): "
-         "own cost %s ms, ×%s the floor's, against ×%s for the shipped "
-         "launcher-unix; %d page faults per launch instead of %d (the "
-         "floor: %d)." % (
-             fmt(own_median["noop-static"], 3),
-             fmt(own_median["noop-static"] / own_median["floor"], 2),
-             fmt(own_ratio, 2),
-             statistics.median(cost_faults["noop-static"]),
-             statistics.median(cost_faults["noop-unix"]),
-             statistics.median(cost_faults["floor"])))
-if calls_launcher:
-    emit("- System calls (`strace -f -c`, both images and `exitNow`): %d for "
-         "the launcher, %d for the floor; the launcher's most frequent: %s." % (
-             calls_launcher, calls_floor,
-             ", ".join("%s %d" % (name, count)
-                       for count, name in top_launcher[:5])))
-emit("- Peak RSS is the largest *maximum resident set size* that "
-     "`/usr/bin/time -v` reported over 5 runs; with exec in place it is "
-     "the larger of the launcher's image and `exitNow`'s. For scale, plain "
-     "java on the tiny program peaks at %d KiB." % (
-         max(rss["java"]) if rss["java"] else 0))
-emit("")
+emit_own_cost(emit)
 
 # The start-up cache.
 emit_cache_section(cache)
@@ -762,13 +931,13 @@ with open(os.path.join(data, "launch.dat"), "w") as f:
             short, statistics.median(r), percentile(r, 10), percentile(r, 25),
             percentile(r, 75), percentile(r, 90)))
 with open(os.path.join(data, "cost.dat"), "w") as f:
-    f.write("# label own-cost-median q1 q3 ratio-to-floor\n")
-    for key, _, short in COSTS:
-        if key == "exitNow":
+    f.write("# label own-cost-median q1 q3 ratio-to-floor (plain measure)\n")
+    for key, _, short in PLAIN:
+        if key == "true":
             continue
         f.write('"%s" %f %f %f %f\n' % (
-            short, own_median[key], percentile(own[key], 25),
-            percentile(own[key], 75), own_median[key] / own_median["floor"]))
+            short, plain_median[key], percentile(plain_own[key], 25),
+            percentile(plain_own[key], 75), plain_ratio(key)))
 write_cache_chart(cache)
 with open(os.path.join(data, "micro.dat"), "w") as f:
     for family, _, _, short in FAMILIES:

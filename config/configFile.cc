@@ -1,11 +1,13 @@
 #include "config/configFile.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "config/configSource.h"
 #include "config/sourceText.h"
 #include "util/canonicalPath.h"
 #include "util/pathServices.h"
@@ -21,6 +23,8 @@ namespace {
 // a source reached again through its own includes is refused instead of
 // recursing without end.
 std::vector<std::string> activeSources;
+// The sources parsed since the outermost one began, itself included.
+int sourcesParsed = 0;
 
 std::string canonicalName(const char* name) {
   ownedString resolved(createCanonicalPath(name));
@@ -30,6 +34,17 @@ std::string canonicalName(const char* name) {
 class activeSource {
  public:
   explicit activeSource(const char* name) {
+    if (activeSources.empty()) sourcesParsed = 0;
+    if ((int)activeSources.size() > configFile::kMaxNesting)
+      throwMessage(
+          "Configuration '%s' is nested too deeply: include and includedir "
+          "go at most %d levels deep.",
+          name, configFile::kMaxNesting);
+    if (++sourcesParsed > configFile::kMaxSources)
+      throwMessage(
+          "Configuration '%s' is one source too many: a launch reads at most "
+          "%d (do include and includedir repeat sources?).",
+          name, configFile::kMaxSources);
     std::string key = canonicalName(name);
     for (const std::string& active : activeSources)
       if (active == key) throwMessage("Configuration '%s' includes itself.", name);
@@ -52,32 +67,34 @@ bool isLineBreak(char c) { return c == '\r' || c == '\n'; }
 }  // namespace
 
 configFile::configFile(char* name, javaVm* vm)
-    : vm(vm), name(name), directory(nullptr), text(nullptr) {
+    : configFile(name, vm, AT_FDCWD, name) {}
+
+configFile::configFile(char* name, javaVm* vm, int directoryFd,
+                       const char* entry)
+    : vm(vm), name(name), directory(nullptr) {
   ownedString guard(name);
-  int64_t size = getFileSize(name);
-  ownedString content(createFileContent(name, 0, size));
+  text = readConfigurationFile(directoryFd, entry, name);
   directory = createSourceDirectory(name);
-  text = content.release();
   guard.release();
 }
 
 configFile::configFile(char* name, javaVm* vm, char* text)
-    : vm(vm), name(name), directory(nullptr), text(text) {
+    : vm(vm), name(name), directory(nullptr) {
   ownedString guardName(name), guardText(text);
+  this->text = text;
   directory = createSourceDirectory(name);
   guardName.release();
-  guardText.release();
 }
 
 configFile::~configFile() {
   delete[] name;
   delete[] directory;
-  delete[] text;
 }
 
 void configFile::parse() {
   activeSource active(name);
-  char* position = skipByteOrderMark(text);
+  // The text ends at its first NUL byte, as a C string does.
+  char* position = skipByteOrderMark(&text[0]);
   while (*position) {
     char* end = position;
     while (*end && !isLineBreak(*end)) end++;
@@ -158,13 +175,15 @@ void configFile::parseLine(char* line) {
 }
 
 void configFile::includeDir(const char* argument) {
-  stringArray files;
-  {
-    ownedString resolved(createPathIn(directory, argument));
-    addFiles(&files, resolved.get(), "config");
-  }
-  for (int i = 0; i < files.size(); i++) {
-    configFile nested(createStringCopy(files[i]), vm);
+  ownedString resolved(createPathIn(directory, argument));
+  // The directory is checked, listed and its files opened through one
+  // descriptor, so every file read comes from the directory checked.
+  fileDescriptor dir = openConfigurationDirectory(resolved.get());
+  if (!dir.valid()) return;
+  std::string prefix = entryPathPrefix(resolved.get());
+  for (const std::string& entry : listFilesWithSuffix(dir.get(), "config")) {
+    configFile nested(createStringCopy((prefix + entry).c_str()), vm,
+                      dir.get(), entry.c_str());
     nested.parse();
   }
 }
@@ -191,5 +210,6 @@ void configFile::copyEnvironment(const char* variable) {
   option.append(variable);
   option.append("=");
   option.append(value.get());
-  vm->addVmOption(option.createString());
+  // The environment is private to the user; a command line is not.
+  vm->addPrivateVmOption(option.createString());
 }

@@ -4,13 +4,21 @@
 #ifndef LAUNCHER_CONFIG_CONFIGFILE_H
 #define LAUNCHER_CONFIG_CONFIGFILE_H
 
+#include <string>
+
 class javaVm;
 
 class configFile {
  public:
-  // File source: takes over `name` and reads the whole file now. Throws
-  // "Unable to open '%s'" when it cannot be read.
+  // File source: takes over `name` and reads the whole file now, through
+  // readConfigurationFile (configSource.h): throws "Unable to open '%s'"
+  // when it cannot be read, and refuses a file that another user owns or
+  // may write.
   configFile(char* name, javaVm* vm);
+  // File source in a directory: takes over `name`, the path of the entry
+  // `entry` of the directory open at `directoryFd`, and reads the entry
+  // through that descriptor, as above.
+  configFile(char* name, javaVm* vm, int directoryFd, const char* entry);
   // Handed-in text: takes over `name` and `text` (a writable owned buffer).
   configFile(char* name, javaVm* vm, char* text);
   // Frees the strings; the launch description is not touched.
@@ -26,8 +34,14 @@ class configFile {
   // Carries out every directive of the text in order, nested sources depth
   // first; throws the first failure. Cuts the text in place, so a source is
   // parsed once. A source that includes itself, directly or through others,
-  // ends with "Configuration '%s' includes itself.".
+  // ends with "Configuration '%s' includes itself.". Nesting is bounded:
+  // a source more than kMaxNesting levels below the first, or more than
+  // kMaxSources sources in one parse of a first source (files that include
+  // the next one twice would otherwise grow exponentially), ends the launch
+  // with a message naming the source that went over.
   void parse();
+  static constexpr int kMaxNesting = 16;
+  static constexpr int kMaxSources = 1000;
   // Carries out one trimmed line (writable; it is cut in place).
   void parseLine(char* line);
 
@@ -41,7 +55,7 @@ class configFile {
   javaVm* vm;       // borrowed; outlives this object
   char* name;       // owned
   char* directory;  // owned
-  char* text;       // owned
+  std::string text;
 };
 
 // Carries out a directive that the common table does not know. Returns 0

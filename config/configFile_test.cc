@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -395,13 +396,9 @@ TEST_F(configReader, includedirReadsEveryConfigEntryInPlace) {
             "vmparam before\nincludedir conf.d\nvmparam after\n");
   parseFile(&vm, scratch / "main.config");
 
-  std::vector<std::string> options = contents(vm.getVmOptions());
-  ASSERT_EQ(5u, options.size()) << listText(vm.getVmOptions());
-  EXPECT_EQ("before", options.front());
-  EXPECT_EQ("after", options.back());
-  // The listing order of a Unix directory is its own.
-  EXPECT_EQ((std::set<std::string>{"a", "b", "dot"}),
-            std::set<std::string>(options.begin() + 1, options.end() - 1));
+  // In name order; the hidden ".config" is no entry.
+  EXPECT_EQ((std::vector<std::string>{"before", "a", "b", "after"}),
+            contents(vm.getVmOptions()));
   // Relative paths in an entry resolve against the entry's directory.
   EXPECT_EQ(contents(vm.getClassPath()),
             std::vector<std::string>{dir() + "/conf.d/a.jar"});
@@ -467,6 +464,195 @@ TEST_F(configReader, refusesSourcesThatIncludeThemselves) {
   }
 }
 
+// A configuration decides which program runs, so one that anybody but the
+// user (and root) could have written is refused, naming the file and the
+// way out: a file or directory of another user, one that others may write,
+// a symbolic link of another user. What comes before it stays applied.
+TEST_F(configReader, refusesSourcesThatOthersCouldHaveWritten) {
+  const bool root = geteuid() == 0;
+  struct testCase {
+    const char* description;
+    std::function<void(const scratchDirectory&)> plant;
+    std::string top;      // the source parsed first
+    std::string refused;  // the path the message names
+    std::string reason;   // after "it "
+    bool directory;
+    bool needsRoot;
+  };
+  const std::string writable = "is writable by other users";
+  const testCase cases[] = {
+      {"a file that all may write",
+       [](const scratchDirectory& d) { chmod((d / "a.config").c_str(), 0666); },
+       "a.config", "a.config", writable, false, false},
+      {"a file of another user",
+       [](const scratchDirectory& d) {
+         ASSERT_EQ(0, chown((d / "a.config").c_str(), 4242, 4242));
+       },
+       "a.config", "a.config", "belongs to user 4242", false, true},
+      {"a file its group may write, a group of other users",
+       [](const scratchDirectory& d) {
+         ASSERT_EQ(0, chown((d / "a.config").c_str(), 0, 65534));
+         chmod((d / "a.config").c_str(), 0664);
+       },
+       "a.config", "a.config",
+       "is writable by its group 65534, which holds other users", false, true},
+      {"an included file that all may write",
+       [](const scratchDirectory& d) {
+         chmod((d / "sub/b.config").c_str(), 0646);
+       },
+       "a.config", "sub/b.config", writable, false, false},
+      {"a link to a file that all may write",
+       [](const scratchDirectory& d) {
+         chmod((d / "sub/b.config").c_str(), 0666);
+       },
+       "link.config", "link.config", writable, false, false},
+      {"a link of another user",
+       [](const scratchDirectory& d) {
+         ASSERT_EQ(0, lchown((d / "link.config").c_str(), 4242, 4242));
+       },
+       "link.config", "link.config", "is a symbolic link of user 4242", false,
+       true},
+      {"an includedir directory that all may write",
+       [](const scratchDirectory& d) { chmod((d / "conf.d").c_str(), 01777); },
+       "dir.config", "conf.d", writable, true, false},
+      {"an includedir directory of another user",
+       [](const scratchDirectory& d) {
+         ASSERT_EQ(0, chown((d / "conf.d").c_str(), 4242, 4242));
+       },
+       "dir.config", "conf.d", "belongs to user 4242", true, true},
+      {"an includedir entry of another user",
+       [](const scratchDirectory& d) {
+         ASSERT_EQ(0, chown((d / "conf.d/x.config").c_str(), 4242, 4242));
+       },
+       "dir.config", "conf.d/x.config", "belongs to user 4242", false, true},
+  };
+  for (const testCase& c : cases) {
+    SCOPED_TRACE(c.description);
+    if (c.needsRoot && !root) continue;
+    scratchDirectory local;
+    ASSERT_EQ(0, ::mkdir((local / "sub").c_str(), 0755));
+    ASSERT_EQ(0, ::mkdir((local / "conf.d").c_str(), 0755));
+    writeFile(local / "a.config", "vmparam a\ninclude sub/b.config\n");
+    writeFile(local / "sub/b.config", "vmparam b\n");
+    writeFile(local / "dir.config", "vmparam dir\nincludedir conf.d\n");
+    writeFile(local / "conf.d/x.config", "vmparam x\n");
+    ASSERT_EQ(0, ::symlink("sub/b.config", (local / "link.config").c_str()));
+    c.plant(local);
+    std::string refused = local / c.refused;
+    std::string expected =
+        std::string("Refusing to read the configuration ") +
+        (c.directory ? "directory " : "") + "'" + refused + "': it " +
+        c.reason + ". " +
+        (c.reason.find("writable") != std::string::npos
+             ? "If it is yours, run: chmod go-w '" + refused + "'"
+             : "Only configurations of your own or of root are read.");
+    idleVm fresh;
+    EXPECT_EQ(expected,
+              thrownMessage([&] { parseFile(&fresh, local / c.top); }));
+    std::vector<std::string> applied = contents(fresh.getVmOptions());
+    EXPECT_EQ(c.top == "link.config" || c.refused == c.top
+                  ? std::vector<std::string>{}
+                  : std::vector<std::string>{c.top == "a.config" ? "a" : "dir"},
+              applied);
+  }
+}
+
+// What the user alone can write is read: the user's own files and root's,
+// also a file in a directory that everybody may write to when it is
+// sticky (as /tmp is), where nobody else can replace it. Such a directory
+// itself is no "includedir": anybody could add a file to it.
+TEST_F(configReader, readsWhatOnlyTheUserAndRootCanWrite) {
+  const std::string path = scratch / "a.config";
+  mkdir("shared");
+  chmod((scratch / "shared").c_str(), 01777);
+  writeFile(scratch / "shared/b.config", "vmparam b\n", 0644);
+  writeFile(path, "vmparam a\ninclude shared/b.config\n", 0600);
+  parseFile(&vm, path);
+  EXPECT_EQ("opt=[a, b]", state());
+
+  writeFile(path, "includedir shared\n", 0600);
+  EXPECT_NE(std::string::npos,
+            thrownMessage([&] { parseFile(&vm, path); })
+                .find("directory '" + (scratch / "shared") +
+                      "': it is writable by other users."));
+}
+
+// Every source is read through one descriptor, and only regular files
+// are: a FIFO, a directory or a device is refused without waiting for a
+// writer.
+TEST_F(configReader, readsOnlyRegularFiles) {
+  ASSERT_EQ(0, mkfifo((scratch / "fifo.config").c_str(), 0600));
+  mkdir("directory.config");
+  for (const std::string& path :
+       {scratch / "fifo.config", scratch / "directory.config",
+        std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ("Unable to open '" + path + "'",
+              thrownMessage([&] { parseFile(&vm, path); }));
+  }
+}
+
+// Nesting is bounded: a chain of includes deeper than the limit, and
+// sources read more often than the limit allows (files that include the
+// next one twice grow exponentially), end with a message naming the source
+// that went over; up to the limits, everything is read.
+TEST_F(configReader, boundsIncludeNestingAndTheSourcesRead) {
+  const int depth = configFile::kMaxNesting;
+  auto chain = [&](int length) {
+    for (int i = 0; i < length; i++)
+      writeFile(scratch / ("c" + std::to_string(i) + ".config"),
+                "vmparam " + std::to_string(i) + "\n" +
+                    (i + 1 < length
+                         ? "include c" + std::to_string(i + 1) + ".config\n"
+                         : ""));
+  };
+  chain(depth + 1);
+  idleVm deepest;
+  parseFile(&deepest, scratch / "c0.config");
+  EXPECT_EQ((size_t)depth + 1, contents(deepest.getVmOptions()).size());
+
+  chain(depth + 2);
+  idleVm tooDeep;
+  EXPECT_EQ("Configuration '" + (scratch / "c17.config") +
+                "' is nested too deeply: include and includedir go at most "
+                "16 levels deep.",
+            thrownMessage([&] { parseFile(&tooDeep, scratch / "c0.config"); }));
+
+  const int most = configFile::kMaxSources;
+  writeFile(scratch / "part.config", "addparam p\n");
+  std::string includes;
+  for (int i = 0; i < most - 1; i++) includes += "include part.config\n";
+  writeFile(scratch / "many.config", includes);
+  idleVm many;
+  parseFile(&many, scratch / "many.config");
+  EXPECT_EQ(most - 1, many.getParamList().size());
+
+  writeFile(scratch / "many.config", includes + "include part.config\n");
+  idleVm tooMany;
+  EXPECT_EQ("Configuration '" + (scratch / "part.config") +
+                "' is one source too many: a launch reads at most 1000 (do "
+                "include and includedir repeat sources?).",
+            thrownMessage([&] { parseFile(&tooMany, scratch / "many.config"); }));
+
+  // Twelve files that each include the next one twice: stopped at the
+  // limit instead of reading 4,095 sources (twenty would be a million).
+  for (int i = 0; i < 12; i++) {
+    std::string next = "d" + std::to_string(i + 1) + ".config";
+    writeFile(scratch / ("d" + std::to_string(i) + ".config"),
+              i + 1 < 12 ? "include " + next + "\ninclude " + next + "\n"
+                         : "addparam leaf\n");
+  }
+  idleVm doubling;
+  EXPECT_NE(std::string::npos,
+            thrownMessage([&] { parseFile(&doubling, scratch / "d0.config"); })
+                .find("' is one source too many"));
+
+  // The count starts again with the next first source.
+  idleVm again;
+  parseFile(&again, scratch / "c1.config");
+  EXPECT_EQ((size_t)depth + 1, contents(again.getVmOptions()).size());
+}
+
 TEST_F(configReader, handedInTextResolvesAgainstTheExecutablesDirectory) {
   mkdir("bin");
   mkdir("elsewhere");
@@ -513,10 +699,14 @@ class exportedEnvironment : public configReader {
       clearenv();
       for (const auto& variable : variables)
         setenv(variable.first.c_str(), variable.second.c_str(), 1);
-      std::set<std::string> before = environmentDumps();
+      // A dump of this environment would hold the marker; dumps that tests
+      // running beside this one write would not.
+      std::string marker = scratch / "marker";
+      setenv("CFGTEST_MARKER", marker.c_str(), 1);
       try {
         parseText(&vm, scratch / "app", text);
-        EXPECT_EQ(before, environmentDumps());
+        EXPECT_EQ(std::vector<std::string>{}, dumpsWith(marker));
+        unsetenv("CFGTEST_MARKER");
         writeEnvironmentDump(vm, launch);
       } catch (char* message) {
         ADD_FAILURE() << message;

@@ -7,6 +7,7 @@
 #include "util/stringArray.h"
 #include "util/stringBuffer.h"
 #include "util/strings.h"
+#include "util/terminationSignals.h"
 
 char* createEnvironmentDumpText() {
   stringArray names;
@@ -26,6 +27,7 @@ char* createEnvironmentDumpText() {
 void writeEnvironmentDump(javaVm& vm, launchContext& launch) {
   if (!vm.wantsEnvironmentDump()) return;
   ownedString content(createEnvironmentDumpText());
+  terminationSignalsHeld held;
   ownedString path(writeTempFile(content.get()));
   launch.addTempFile(path.get());
   vm.addEnvironmentDumpOption(createString("-Dtavimor.exportenv=", path.get()));

@@ -15,6 +15,7 @@
 #include "util/canonicalPath.h"
 #include "util/pathServices.h"
 #include "util/processGlobals.h"
+#include "util/stringArray.h"
 #include "util/strings.h"
 
 namespace {
@@ -28,14 +29,24 @@ struct launchSwitches {
 
 // Scans the arguments after argument 0: the switches set `debug` and the
 // returned switches, every other argument becomes a parameter of `vm`. The
-// file after "+CONFIG" is read as soon as it is named.
+// file after "+CONFIG" is read as soon as it is named. From a "--" on,
+// nothing is a switch or a "-J-" option any more: names that a shell's
+// wildcard made ("myapp -- *.txt") stay parameters. The "--" itself is a
+// parameter too, as applications may look for it.
 launchSwitches scanCommandLine(const launchContext& launch, javaVm* vm) {
   launchSwitches switches;
   debug = 0;
   char** argv = launch.getArgv();
+  bool options = true;
   for (int i = 1; i < launch.getArgc(); i++) {
     const char* argument = argv[i];
-    if (strcmp(argument, "+GUI") == 0) {
+    if (!options) {
+      vm->addParam(createStringCopy(argument));
+    } else if (strcmp(argument, "--") == 0) {
+      options = false;
+      vm->markEndOfOptions();
+      vm->addParam(createStringCopy(argument));
+    } else if (strcmp(argument, "+GUI") == 0) {
       continue;
     } else if (strcmp(argument, "+SHELL") == 0) {
       switches.shell = true;
@@ -50,7 +61,19 @@ launchSwitches scanCommandLine(const launchContext& launch, javaVm* vm) {
       vm->addParam(createStringCopy(argument));
     }
   }
+  vm->endCommandLine();
   return switches;
+}
+
+// The parameters that "+SHELL" hands to a running instance: the files, so
+// every parameter but the command line's "--". The caller deletes the list.
+stringArray* createForwardedParams(const javaVm& vm) {
+  stringArray* forwarded = new stringArray;
+  const stringArray& params = vm.getParamList();
+  for (int i = 0; i < params.size(); i++)
+    if (i != vm.getEndOfOptionsIndex())
+      forwarded->append(createStringCopy(params[i]));
+  return forwarded;
 }
 
 // Throws the message for a launch that found no configuration source at
@@ -124,8 +147,9 @@ void configureAndRun(javaVm* vm, launchContext& launch, char* configPath) {
   ownedString resolved(launch.createResolvedOwnPath());
   vm->addVmOption(createString("-Dtavimor.executable.path=", resolved.get()));
 
-  if (switches.shell &&
-      forwardToRunningInstance(vm->getParamList(), vm->getSocketPort()))
-    return;
+  if (switches.shell) {
+    std::unique_ptr<stringArray> forwarded(createForwardedParams(*vm));
+    if (forwardToRunningInstance(*forwarded, vm->getSocketPort())) return;
+  }
   runJava(vm, launch);
 }

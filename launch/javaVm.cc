@@ -11,6 +11,8 @@ javaVm::javaVm()
       restartCode(0),
       socketPort(0),
       dumpOptionIndex(-1),
+      endOfOptions(-1),
+      commandLineEnd(-1),
       javaPath(nullptr),
       mainClass(nullptr),
       classIndex(classPath),
@@ -90,6 +92,11 @@ void javaVm::addSkipPath(char* s) {
 
 void javaVm::addVmOption(char* s) { vmOptions.append(s); }
 
+void javaVm::addPrivateVmOption(char* s) {
+  vmOptions.append(s);
+  privateOptions.insert(s);
+}
+
 void javaVm::addParam(char* s) { params.append(s); }
 
 stringArray* javaVm::getParams() const {
@@ -101,18 +108,31 @@ stringArray* javaVm::getParams() const {
 
 void javaVm::clearParams() {
   while (params.size() > 0) params.remove(0);
+  endOfOptions = -1;
+  commandLineEnd = -1;
 }
+
+void javaVm::markEndOfOptions() {
+  if (endOfOptions < 0) endOfOptions = params.size();
+}
+
+void javaVm::endCommandLine() { commandLineEnd = params.size(); }
 
 void javaVm::migrateDashJ() {
   int i = 0;
-  while (i < params.size()) {
-    if (strncmp(params[i], "-J-", 3) == 0) {
+  // `original` counts the parameters as they stood before any was moved.
+  for (int original = 0; i < params.size(); original++) {
+    bool literal = endOfOptions >= 0 && original >= endOfOptions &&
+                   (commandLineEnd < 0 || original < commandLineEnd);
+    if (!literal && strncmp(params[i], "-J-", 3) == 0) {
       vmOptions.append(createStringCopy(params[i] + 2));
       params.remove(i);
     } else {
       i++;
     }
   }
+  endOfOptions = -1;
+  commandLineEnd = -1;
 }
 
 void javaVm::requestEnvironmentDump() {

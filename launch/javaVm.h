@@ -10,6 +10,7 @@
 #define LAUNCHER_LAUNCH_JAVAVM_H
 
 #include <cstdint>
+#include <set>
 
 #include "launch/foldedCounts.h"
 #include "runtime/javaCommandLine.h"
@@ -58,13 +59,33 @@ class javaVm {
   // the front of the class path on runtimes that load it from there.
   void addOwnArchive(char* s);
   void addVmOption(char* s);
+  // Adds a VM option that carries a secret ("copyenv" values): the runner
+  // keeps it off any command line that other users can read.
+  void addPrivateVmOption(char* s);
+  // True when `option` is one of the strings that addPrivateVmOption added
+  // (the very string, as the command line borrows it).
+  bool isPrivateVmOption(const char* option) const {
+    return privateOptions.count(option) > 0;
+  }
   void addParam(char* s);
   // Returns a new list holding copies of the parameters; the caller deletes
   // it.
   stringArray* getParams() const;
   void clearParams();
+  // The command line's "--": called when the scan of the command line
+  // reaches it, before it is added as a parameter. It and the command
+  // line's parameters after it are never taken as "-J-" options, so that
+  // file names (a wildcard's) cannot become VM options. Parameters added
+  // after endCommandLine() ("addparam") are taken as before.
+  void markEndOfOptions();
+  // Called once the command line's parameters are all added.
+  void endCommandLine();
+  // The index among the parameters of the command line's "--", or -1 when
+  // there is none (or "clearparams" dropped it).
+  int getEndOfOptionsIndex() const { return endOfOptions; }
   // Moves every parameter starting with "-J-" to the VM options, without
-  // its first two characters, keeping the order of both lists.
+  // its first two characters, keeping the order of both lists; the command
+  // line's parameters from its "--" on stay parameters.
   void migrateDashJ();
   // Asks for the environment dump ("exportenv"): its system property will
   // stand among the VM options where the first request was made.
@@ -118,6 +139,11 @@ class javaVm {
   // Where the environment dump's option goes among the VM options, -1 when
   // no dump is asked for.
   int32_t dumpOptionIndex;
+  // The parameters from `endOfOptions` (the command line's "--") up to
+  // `commandLineEnd` are literal; -1 when there is no such "--", and
+  // `commandLineEnd` -1 until the command line has been scanned.
+  int32_t endOfOptions;
+  int32_t commandLineEnd;
   char* javaPath;
   char* mainClass;
   stringArray classPath;
@@ -128,6 +154,8 @@ class javaVm {
   ownedString ownArchive;
   javaVersionRange javaVersion;
   ownedString startupCacheDirectory;
+  // The private VM options, by address: borrowed from vmOptions.
+  std::set<const char*> privateOptions;
 
  private:
   // Removes the first entry of `list` equal to `s`, if any, from the list

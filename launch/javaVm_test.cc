@@ -151,6 +151,47 @@ TEST(javaVm, migrateDashJMovesOnlyJDashParameters) {
   }
 }
 
+// The command line's "--" ends its options: "-J-" parameters after it stay
+// parameters, the "--" too; those that "addparam" adds afterwards, and the
+// ones before it, are options as ever. "clearparams" drops the mark.
+TEST(javaVm, migrateDashJStopsAtTheCommandLinesEndOfOptions) {
+  struct {
+    const char* name;
+    strings commandLine;  // "--" marks the end of options
+    strings added;        // after the command line; "<clear>" clears
+    strings leftParams;
+    strings newOptions;
+    int endOfOptions;  // the index of the "--" among the parameters
+  } cases[] = {
+      {"after --", {"-J-a", "--", "-J-b", "x"}, {}, {"--", "-J-b", "x"},
+       {"-a"}, 1},
+      {"-- first", {"--", "-J-a", "--"}, {}, {"--", "-J-a", "--"}, {}, 0},
+      {"added ones still count", {"--", "-J-a.txt"}, {"-J-Xmx1g", "p"},
+       {"--", "-J-a.txt", "p"}, {"-Xmx1g"}, 0},
+      {"cleared", {"x", "--", "-J-a"}, {"<clear>", "-J-b"}, {}, {"-b"}, -1},
+      {"no --", {"-J-a", "y"}, {"-J-b"}, {"y"}, {"-a", "-b"}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    idleVm vm;
+    for (const std::string& p : c.commandLine) {
+      if (p == "--") vm.markEndOfOptions();
+      vm.addParam(copy(p));
+    }
+    vm.endCommandLine();
+    for (const std::string& p : c.added) {
+      if (p == "<clear>")
+        vm.clearParams();
+      else
+        vm.addParam(copy(p));
+    }
+    EXPECT_EQ(c.endOfOptions, vm.getEndOfOptionsIndex());
+    vm.migrateDashJ();
+    EXPECT_EQ(c.leftParams, contents(vm.getParamList()));
+    EXPECT_EQ(c.newOptions, contents(vm.getVmOptions()));
+  }
+}
+
 TEST(javaVm, shouldRestartOnlyOnANonZeroRestartCode) {
   struct {
     int exitCode;

@@ -7,6 +7,7 @@
 
 #include "util/canonicalPath.h"
 #include "util/platformConventions.h"
+#include "util/terminationSignals.h"
 
 launchContext::launchContext(const char* ownPath, int argc, char** argv)
     : ownPath(createStringCopy(ownPath)), argc(argc), argv(argv) {}
@@ -14,17 +15,23 @@ launchContext::launchContext(const char* ownPath, int argc, char** argv)
 launchContext::~launchContext() { deleteTempFiles(); }
 
 char* launchContext::createResolvedOwnPath() const {
-  char* resolved = createCanonicalPath(ownPath.get());
-  return resolved ? resolved : createStringCopy(ownPath.get());
+  if (!resolvedOwnPath) {
+    char* resolved = createCanonicalPath(ownPath.get());
+    resolvedOwnPath.reset(resolved ? resolved : createStringCopy(ownPath.get()));
+  }
+  return createStringCopy(resolvedOwnPath.get());
 }
 
 void launchContext::addTempFile(const char* path) {
   tempFiles.append(createStringCopy(path));
+  removeOnTermination(path);
 }
 
 void launchContext::deleteTempFiles() {
   while (tempFiles.size() > 0) {
-    deleteTempFile(tempFiles[tempFiles.size() - 1]);
+    const char* path = tempFiles[tempFiles.size() - 1];
+    deleteTempFile(path);
+    forgetOnTermination(path);
     tempFiles.remove(tempFiles.size() - 1);
   }
 }

@@ -23,13 +23,18 @@ class launchContext {
   // Borrowed.
   const char* getOwnPath() const { return ownPath.get(); }
   // Returns a new string: the own path with every link resolved, or a copy
-  // of it when it cannot be resolved. The caller frees it.
+  // of it when it cannot be resolved. The caller frees it. Resolved on the
+  // first call and kept: the driver and the runner both ask, on the
+  // launch's own thread.
   char* createResolvedOwnPath() const;
   int getArgc() const { return argc; }
   char** getArgv() const { return argv; }
 
   // Registers a copy of `path` (kept by the caller) for deletion when the
-  // launch ends.
+  // launch ends, also when a termination signal (SIGTERM, SIGINT, SIGHUP)
+  // ends it (removeOnTermination). A caller that makes the file holds the
+  // termination signals (terminationSignalsHeld) from before making it
+  // until it is registered, so that no signal falls in between.
   void addTempFile(const char* path);
   const stringArray& getTempFiles() const { return tempFiles; }
   // Deletes the registered files now, and forgets them. Safe on any
@@ -44,6 +49,7 @@ class launchContext {
 
  private:
   ownedString ownPath;
+  mutable ownedString resolvedOwnPath;  // null until first asked for
   int argc;
   char** argv;
   stringArray tempFiles;

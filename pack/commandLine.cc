@@ -1,11 +1,14 @@
 #include "pack/commandLine.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "util/strings.h"
 
 const char* const packUsage =
     "Usage: launcher-pack -o OUT [--launcher FILE] [--mainclass CLASS]\n"
     "                     [--vmparam OPTION]... [--startup-cache]\n"
-    "                     [--directives FILE]\n"
+    "                     [--directives FILE] [--max-inflated-size SIZE]\n"
     "                     JAR [LIBRARY.jar]...\n"
     "       launcher-pack --show FILE\n"
     "\n"
@@ -14,9 +17,10 @@ const char* const packUsage =
     "comment carries the launch directives: a \"mainclass\" line, a\n"
     "\"vmparam\" line for each OPTION, \"startupcache\" with --startup-cache,\n"
     "then the lines of the directives FILE.\n"
-    "An entry found in several jars comes from the first; service provider\n"
-    "files are joined; libraries' signatures, manifests and module\n"
-    "descriptors are left out.\n"
+    "An entry found in several jars comes from the first (a versioned entry\n"
+    "of a multi-release jar counts as its name); service provider files are\n"
+    "joined; libraries' signatures, manifests and module descriptors are\n"
+    "left out.\n"
     "\n"
     "  -o, --output OUT       the executable to write (mode 0755; replaced\n"
     "                         only once everything has been checked)\n"
@@ -30,6 +34,10 @@ const char* const packUsage =
     "                         starts faster from its second launch on\n"
     "  --directives FILE      more directives, one per line; relative paths\n"
     "                         in them resolve against OUT's directory\n"
+    "  --max-inflated-size SIZE\n"
+    "                         refuse jars whose entries hold more than SIZE\n"
+    "                         bytes uncompressed, all together (K, M, G, T:\n"
+    "                         binary multiples; default 8G)\n"
     "  --show FILE            print the directives that FILE carries and how\n"
     "                         many entries its archive holds\n"
     "  --help                 print this help and exit\n"
@@ -53,7 +61,34 @@ const optionField kValueOptions[] = {
     {"--directives", &packRequest::directivesFile},
     {"--vmparam", nullptr},
     {"--show", nullptr},
+    {"--max-inflated-size", nullptr},
 };
+
+// Reads a size: decimal digits, then optionally K, M, G or T (either case)
+// for 2^10, 2^20, 2^30 or 2^40. False when `text` is no such size or the
+// size does not fit 64 bits.
+bool readSize(const std::string& text, uint64_t* size) {
+  uint64_t value = 0;
+  size_t at = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; at++) {
+    unsigned digit = (unsigned)(text[at] - '0');
+    if (value > (UINT64_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  if (at == 0) return false;
+  int shift = 0;
+  if (at + 1 == text.size()) {
+    const char* suffixes = "kmgt";
+    const char* found = strchr(suffixes, text[at] | 0x20);
+    if (!found || !*found) return false;
+    shift = 10 * (int)(found - suffixes + 1);
+  } else if (at != text.size()) {
+    return false;
+  }
+  if (shift && value > (UINT64_MAX >> shift)) return false;
+  *size = value << shift;
+  return true;
+}
 
 // An option argument taken apart: "--name=value", "-oVALUE" or "--name".
 struct optionArgument {
@@ -157,6 +192,13 @@ class commandReader {
     if (name == "--show") {
       command.showFile = value;
       showing = true;
+    } else if (name == "--max-inflated-size") {
+      if (!readSize(value, &command.request.maxInflatedSize))
+        throwMessage(
+            "option '--max-inflated-size' takes a size in bytes, with K, M, "
+            "G or T for binary multiples (as in 8G), not '%s'",
+            value.c_str());
+      packing = true;
     } else if (name == "--vmparam") {
       command.request.vmParams.push_back(value);
       packing = true;

@@ -39,6 +39,40 @@ TEST(parsePackCommand, readsEveryOptionInBothForms) {
   EXPECT_EQ(std::vector<std::string>{}, command.request.libraries);
 }
 
+TEST(parsePackCommand, readsTheLimitOfInflatedContent) {
+  EXPECT_EQ(kDefaultMaxInflatedSize,
+            parse({"-o", "out", "a.jar"}).request.maxInflatedSize);
+  EXPECT_EQ((uint64_t)8 << 30, kDefaultMaxInflatedSize);
+  struct sizeCase {
+    const char* text;
+    uint64_t size;
+  };
+  const sizeCase cases[] = {
+      {"0", 0},
+      {"1000", 1000},
+      {"3k", 3 << 10},
+      {"512M", (uint64_t)512 << 20},
+      {"8G", (uint64_t)8 << 30},
+      {"2t", (uint64_t)2 << 40},
+      {"18446744073709551615", UINT64_MAX},
+  };
+  for (const sizeCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.size, parse({"-o", "out", "--max-inflated-size", c.text, "a.jar"})
+                          .request.maxInflatedSize);
+  }
+  for (const char* bad : {"8GB", "G", "x", "-1", " 8G", "1.5G",
+                          "18446744073709551616", "16777216T"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(std::string("option '--max-inflated-size' takes a size in bytes, "
+                          "with K, M, G or T for binary multiples (as in 8G), "
+                          "not '") + bad + "'",
+              thrownMessage([&] {
+                parse({"-o", "out", "--max-inflated-size", bad, "a.jar"});
+              }));
+  }
+}
+
 TEST(parsePackCommand, takesTheJarsAfterTheFirstAsLibraries) {
   packCommand command =
       parse({"app.jar", "-o", "out", "a.jar", "--", "-b.jar", "a.jar"});

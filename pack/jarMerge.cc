@@ -34,6 +34,18 @@ std::string countFiles(size_t count) {
   return std::to_string(count) + (count == 1 ? " file" : " files");
 }
 
+// "1 entry", "2 entries".
+std::string countEntries(size_t count) {
+  return std::to_string(count) + (count == 1 ? " entry" : " entries");
+}
+
+// Java takes no versioned entry below this version (JarFile's base).
+const int kFirstVersion = 8;
+// Versions of more digits are beyond any runtime; they stay plain names.
+const size_t kLongestVersion = 9;
+const char kVersions[] = "META-INF/versions/";
+const size_t kVersionsLength = sizeof kVersions - 1;
+
 // The model of a manifest made where the first jar has none.
 zipEntry createManifestModel() {
   using namespace zipFormat;
@@ -80,6 +92,27 @@ jarEntryKind classifyJarEntry(const std::string& name) {
   return jarEntryKind::plain;
 }
 
+bool splitVersionedName(const std::string& name, std::string* base,
+                        int* version) {
+  if (name.compare(0, kVersionsLength, kVersions) != 0) return false;
+  size_t slash = name.find('/', kVersionsLength);
+  size_t digits = slash == std::string::npos ? 0 : slash - kVersionsLength;
+  if (digits == 0 || digits > kLongestVersion || name[kVersionsLength] == '0')
+    return false;
+  int value = 0;
+  for (size_t i = kVersionsLength; i < slash; i++) {
+    if (name[i] < '0' || name[i] > '9') return false;
+    value = value * 10 + (name[i] - '0');
+  }
+  std::string rest = name.substr(slash + 1);
+  if (value < kFirstVersion || rest.empty() || rest.back() == '/' ||
+      rest.compare(0, kMetaInfLength, kMetaInf) == 0)
+    return false;
+  *base = rest;
+  *version = value;
+  return true;
+}
+
 std::string joinServiceFiles(const std::vector<std::string>& files) {
   std::string joined;
   std::unordered_set<std::string> seen;
@@ -106,6 +139,11 @@ class mergePlanner {
       : jars(jars), merging(jars.size() > 1) {}
 
   mergePlan plan() {
+    for (size_t j = 0; j < jars.size(); j++) {
+      multiRelease.push_back(readMultiRelease(*jars[j]));
+      if (j > 0) libraryMultiRelease |= multiRelease.back();
+    }
+    mergedMultiRelease = multiRelease[0] || libraryMultiRelease;
     for (size_t j = 0; j < jars.size(); j++) addJar(j);
     joinServices();
     if (libraryMultiRelease) makeMultiRelease();
@@ -114,14 +152,79 @@ class mergePlanner {
   }
 
  private:
+  // Whether Java reads the versions of `jar`: its manifest (the first
+  // entry named so) says it is multi-release.
+  static bool readMultiRelease(const zipReader& jar) {
+    for (const zipEntry& entry : jar.entries())
+      if (classifyJarEntry(entry.name) == jarEntryKind::manifest)
+        return isMultiRelease(jar.read(entry, kLargestText));
+    return false;
+  }
+
+  // What the versioned entries of one jar came to.
+  struct versionsLeftOut {
+    size_t shadowed = 0, ignored = 0;
+    std::string firstShadowed, firstIgnored;
+  };
+
+  // True when `entry` of jar `j` is a version that the merged archive must
+  // not carry (counted in `left`). Otherwise records the version of its
+  // name that the jar provides in `provided`.
+  bool leftOutVersion(size_t j, const zipEntry& entry, versionsLeftOut* left,
+                      std::unordered_map<std::string, int>* provided) {
+    // Where no jar is multi-release, versions are names like any other.
+    if (!mergedMultiRelease) return false;
+    std::string base;
+    int version = 0;
+    if (!splitVersionedName(entry.name, &base, &version)) {
+      base = entry.name;
+      version = 0;  // the plain name
+    } else if (!multiRelease[j]) {
+      if (left->ignored++ == 0) left->firstIgnored = entry.name;
+      return true;
+    } else {
+      auto earlier = lowestVersion.find(base);
+      if (earlier != lowestVersion.end() && earlier->second <= version) {
+        if (left->shadowed++ == 0) left->firstShadowed = entry.name;
+        return true;
+      }
+    }
+    auto known = provided->find(base);
+    if (known == provided->end())
+      provided->emplace(base, version);
+    else
+      known->second = std::min(known->second, version);
+    return false;
+  }
+
+  void noteVersionsLeftOut(const zipReader& jar, const versionsLeftOut& left) {
+    std::string name = baseName(jar.path());
+    if (left.shadowed > 0)
+      result.notes.push_back(
+          "left out " + std::to_string(left.shadowed) +
+          (left.shadowed == 1 ? " versioned entry" : " versioned entries") +
+          " of '" + name + "' (first '" + left.firstShadowed +
+          "') whose class or resource an earlier jar provides");
+    if (left.ignored > 0)
+      result.notes.push_back("left out " + countEntries(left.ignored) +
+                             " under META-INF/versions/ of '" + name +
+                             "' (first '" + left.firstIgnored +
+                             "'): it is not multi-release, so Java reads no "
+                             "versions from it");
+  }
+
   void addJar(size_t j) {
     const zipReader& jar = *jars[j];
     int signatureFiles = 0;
+    versionsLeftOut left;
+    // The lowest version of each name this jar provides (0: the plain
+    // name); it counts for the later jars only.
+    std::unordered_map<std::string, int> provided;
     for (const zipEntry& entry : jar.entries()) {
       jarEntryKind kind = classifyJarEntry(entry.name);
       if (kind == jarEntryKind::index && merging) continue;
-      if (j > 0 && leftOutOfLibrary(jar, entry, kind, &signatureFiles))
-        continue;
+      if (j > 0 && leftOutOfLibrary(kind, &signatureFiles)) continue;
+      if (leftOutVersion(j, entry, &left, &provided)) continue;
       auto taken = placed.find(entry.name);
       if (taken != placed.end()) {
         if (kind == jarEntryKind::service)
@@ -130,28 +233,30 @@ class mergePlanner {
       }
       addStep(j, entry, kind);
     }
+    for (const auto& [base, version] : provided) {
+      auto known = lowestVersion.find(base);
+      if (known == lowestVersion.end())
+        lowestVersion.emplace(base, version);
+      else
+        known->second = std::min(known->second, version);
+    }
     if (signatureFiles > 0)
       result.notes.push_back("left out the signature of '" +
                              baseName(jar.path()) + "' (" +
                              countFiles((size_t)signatureFiles) +
                              "): merging invalidates it");
+    noteVersionsLeftOut(jar, left);
   }
 
   // True for what a library does not bring: its signature files (counted
   // in `signatureFiles`), its module descriptors and its manifest, of
-  // which only a "Multi-Release: true" counts.
-  bool leftOutOfLibrary(const zipReader& jar, const zipEntry& entry,
-                        jarEntryKind kind, int* signatureFiles) {
+  // which only a "Multi-Release: true" counts (readMultiRelease).
+  static bool leftOutOfLibrary(jarEntryKind kind, int* signatureFiles) {
     if (kind == jarEntryKind::signature) {
       ++*signatureFiles;
       return true;
     }
-    if (kind == jarEntryKind::moduleInfo) return true;
-    if (kind == jarEntryKind::manifest) {
-      libraryMultiRelease |= isMultiRelease(jar.read(entry, kLargestText));
-      return true;
-    }
-    return false;
+    return kind == jarEntryKind::moduleInfo || kind == jarEntryKind::manifest;
   }
 
   void addStep(size_t j, const zipEntry& entry, jarEntryKind kind) {
@@ -213,7 +318,12 @@ class mergePlanner {
   std::unordered_map<size_t, std::vector<std::string>> services;
   std::vector<size_t> firstSignatures;  // steps of the first jar's
   size_t manifestStep = SIZE_MAX;
+  std::vector<bool> multiRelease;  // of each jar, as Java reads it
   bool libraryMultiRelease = false;
+  bool mergedMultiRelease = false;
+  // The lowest version of each name that the jars so far provide (0: the
+  // plain name), where versions count only in multi-release jars.
+  std::unordered_map<std::string, int> lowestVersion;
   bool firstChanged = false;
 };
 

@@ -4,7 +4,14 @@
 // Entries come in the order of the jars, each jar's in its own order; an
 // entry name already taken by an earlier jar adds nothing, except for
 // service provider files (META-INF/services/NAME), whose provider lines are
-// joined. The manifest is the first jar's. Libraries' signature files,
+// joined. Versions count as their name does: the merged archive gives each
+// class or resource from the jar that `java -cp first.jar:second.jar:...`
+// takes it from, on every Java version. A multi-release jar's entry
+// META-INF/versions/N/X is left out where an earlier jar provides X itself
+// or a version of it up to N, as Java takes X from the first jar that holds
+// it at or below its own version; where the merged archive is
+// multi-release, the versions of a jar that is not (which Java ignores) are
+// left out too. The manifest is the first jar's. Libraries' signature files,
 // manifests and module descriptors are left out. An index
 // (META-INF/INDEX.LIST), which would list only one jar's packages, is left
 // out once libraries are merged. If a library is multi-release, the
@@ -31,6 +38,13 @@ enum class jarEntryKind {
 };
 jarEntryKind classifyJarEntry(const std::string& name);
 
+// True when `name` is an entry that Java's multi-release lookup finds:
+// exactly "META-INF/versions/N/X" with N a number from 8 up written
+// without leading zeros, X a name that is not under "META-INF/" and not a
+// directory. Then *base is X and *version N.
+bool splitVersionedName(const std::string& name, std::string* base,
+                        int* version);
+
 // The provider files `files` joined: each provider named once, in the
 // order of first appearance, one per line ended by a line feed. Comments
 // ("#" to the end of a line), blanks and empty lines are dropped.
@@ -52,7 +66,8 @@ struct mergeStep {
 
 struct mergePlan {
   std::vector<mergeStep> steps;
-  // Lines for the user about what was left out, at most one per jar.
+  // Lines for the user about what was left out: for each jar, at most one
+  // about its signature and one about its versioned entries.
   std::vector<std::string> notes;
 };
 

@@ -3,19 +3,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "config/configFile.h"
+#include "archive/mappedFile.h"
+#include "archive/zipArchive.h"
 #include "archive/zipComment.h"
 #include "archive/zipFormat.h"
-#include "pack/jarMerge.h"
-#include "pack/manifest.h"
-#include "archive/mappedFile.h"
-#include "pack/pendingOutput.h"
 #include "archive/zipReader.h"
 #include "archive/zipWriter.h"
+#include "config/configFile.h"
+#include "config/sourceText.h"
+#include "pack/jarMerge.h"
+#include "pack/manifest.h"
+#include "pack/pendingOutput.h"
 #include "util/pathServices.h"
 #include "util/pathText.h"
 #include "util/platformConventions.h"
@@ -27,12 +30,54 @@ namespace {
 const int kEndRecordLength = zipFormat::kEndLength;
 const size_t kLargestComment = 65535;
 
+// A directives file this large cannot fit the comment even without a
+// byte-order mark: it is refused before it is read.
+const int64_t kLargestDirectivesFile = kLargestComment + 3;
+
 bool hasLineBreak(const std::string& s) {
   return s.find_first_of("\r\n") != std::string::npos;
 }
 
+// The bytes below 0x20 and DEL: no directive holds one, but for the line
+// breaks that end directives.
+bool isControlByte(char c) { return (unsigned char)c < 0x20 || c == 0x7f; }
+
+size_t findControlByte(const std::string& s, const char* allowed = "") {
+  for (size_t i = 0; i < s.size(); i++)
+    if (isControlByte(s[i]) && (s[i] == 0 || !strchr(allowed, s[i])))
+      return i;
+  return std::string::npos;
+}
+
+// `text` as a one-line message shows it: every byte that would not show as
+// itself written as "\xNN" (see createVisibleText), NUL bytes included.
+std::string visible(const std::string& text) {
+  std::string shown;
+  for (size_t at = 0;;) {
+    size_t nul = text.find('\0', at);
+    ownedString piece(createVisibleText(text.substr(at, nul - at).c_str()));
+    shown += piece.get();
+    if (nul == std::string::npos) return shown;
+    shown += "\\x00";
+    at = nul + 1;
+  }
+}
+
+// Refuses a value that would not stay one directive as it is.
+void checkDirectiveValue(const std::string& value, const char* what) {
+  if (hasLineBreak(value))
+    throwMessage("%s '%s' holds a line break", what, visible(value).c_str());
+  if (findControlByte(value) != std::string::npos)
+    throwMessage("%s '%s' holds a control byte", what, visible(value).c_str());
+}
+
 std::string readDirectivesFile(const char* path) {
   int64_t size = getFileSize(path);
+  if (size > kLargestDirectivesFile)
+    throwMessage(
+        "directives file '%s' takes %lld bytes, more than the %zu that an "
+        "archive comment holds",
+        path, (long long)size, kLargestComment);
   ownedString content(createFileContent(path, 0, size));
   return std::string(content.get(), size);
 }
@@ -71,14 +116,12 @@ std::string createCommandDirectives(const std::string& mainClass,
                                     bool startupCache) {
   std::string text;
   if (!mainClass.empty()) {
-    if (hasLineBreak(mainClass))
-      throwMessage("the main class '%s' holds a line break", mainClass.c_str());
+    checkDirectiveValue(mainClass, "the main class");
     text += "mainclass " + mainClass + "\n";
   }
   for (const std::string& option : vmParams) {
     if (option.empty()) throwMessage("an empty VM option was given");
-    if (hasLineBreak(option))
-      throwMessage("the VM option '%s' holds a line break", option.c_str());
+    checkDirectiveValue(option, "the VM option");
     text += "vmparam " + option + "\n";
   }
   if (startupCache) text += "startupcache\n";
@@ -87,8 +130,16 @@ std::string createCommandDirectives(const std::string& mainClass,
 
 std::string createFileDirectives(const std::string& fileText,
                                  const std::string& fileName) {
-  if (fileText.find('\0') != std::string::npos)
-    throwMessage("directives file '%s' holds a NUL byte", fileName.c_str());
+  size_t control = findControlByte(fileText, "\r\n");
+  if (control != std::string::npos) {
+    // Lines end as textLines ends them: CR LF, LF or CR.
+    std::string before = fileText.substr(0, control);
+    size_t line = textLines(before + "x").size();
+    throwMessage(
+        "directives file '%s', line %zu holds the control byte \\x%02X, "
+        "which no directive may hold",
+        fileName.c_str(), line, (unsigned char)fileText[control]);
+  }
   std::string text = fileText.compare(0, 3, "\xEF\xBB\xBF") == 0
                          ? fileText.substr(3)
                          : fileText;
@@ -145,11 +196,62 @@ void checkInputs(const packRequest& request) {
                    request.output.c_str(), input.c_str());
 }
 
+// "8 GiB", "512 MiB", "3 KiB" for whole multiples, else "N bytes".
+std::string describeSize(uint64_t size) {
+  const char* units[] = {"TiB", "GiB", "MiB", "KiB"};
+  for (int i = 0; i < 4; i++) {
+    uint64_t unit = (uint64_t)1 << (10 * (4 - i));
+    if (size >= unit && size % unit == 0)
+      return std::to_string(size / unit) + " " + units[i];
+  }
+  return std::to_string(size) + (size == 1 ? " byte" : " bytes");
+}
+
+// The jars of a request, read and checked before anything is inflated.
+class openedJars {
+ public:
+  explicit openedJars(const packRequest& request) {
+    for (const std::string& path : jarsOf(request)) {
+      readers.push_back(std::make_unique<zipReader>(path));
+      jars.push_back(readers.back().get());
+    }
+    checkJarsBeforeInflating(jars, request.maxInflatedSize);
+  }
+
+  std::vector<const zipReader*> jars;  // the application first
+
+ private:
+  std::vector<std::unique_ptr<zipReader>> readers;
+};
+
+// The Main-Class of the application's manifest, or nothing when it has no
+// manifest or names none. Throws when Java cannot read the manifest whole
+// (the packed program would not start: the class path's jar fails to
+// open) or when the main class holds a control byte.
+std::optional<std::string> readApplicationMainClass(const std::string& jar) {
+  std::optional<std::string> manifest =
+      readArchiveEntry(jar.c_str(), "META-INF/MANIFEST.MF");
+  if (!manifest) return std::nullopt;
+  std::string problem = readJavaManifest(*manifest).problem;
+  if (!problem.empty())
+    throwMessage("Java cannot read the manifest of '%s' as it is: %s",
+                 jar.c_str(), problem.c_str());
+  std::optional<std::string> mainClass =
+      findManifestAttribute(*manifest, "Main-Class");
+  if (!mainClass || mainClass->empty()) return std::nullopt;
+  if (findControlByte(*mainClass) != std::string::npos)
+    throwMessage("the Main-Class in the manifest of '%s' holds a control "
+                 "byte: '%s'",
+                 jar.c_str(), visible(*mainClass).c_str());
+  return mainClass;
+}
+
 // The directives the packed program carries: the command line's, then the
 // directives file's, each checked by the launcher's own reader; a
-// "mainclass" line from the manifest leads when neither names a main
-// class.
-std::string createDirectives(const packRequest& request) {
+// "mainclass" line of `declared` (the manifest's) leads when neither names
+// a main class.
+std::string createDirectives(const packRequest& request,
+                             const std::optional<std::string>& declared) {
   std::string commandText = createCommandDirectives(
       request.mainClass, request.vmParams, request.startupCache);
   std::string fileText;
@@ -170,8 +272,6 @@ std::string createDirectives(const packRequest& request) {
     mainClass = check.mainClass();
   }
   if (mainClass.empty()) {
-    std::optional<std::string> declared =
-        readManifestMainClass(request.jar.c_str());
     if (!declared)
       throwMessage(
           "no main class: give --mainclass, a \"mainclass\" line in "
@@ -195,19 +295,14 @@ std::string createDirectives(const packRequest& request) {
 // way (writeMerge): a damaged one fails the packing instead of the packed
 // program.
 std::vector<std::string> writePacked(const packRequest& request,
+                                     const std::vector<const zipReader*>& jars,
                                      const std::string& directives) {
-  std::vector<std::unique_ptr<zipReader>> readers;
-  std::vector<const zipReader*> borrowed;
-  for (const std::string& jar : jarsOf(request)) {
-    readers.push_back(std::make_unique<zipReader>(jar));
-    borrowed.push_back(readers.back().get());
-  }
-  mergePlan plan = planMerge(borrowed);
+  mergePlan plan = planMerge(jars);
   mappedFile image(request.launcher);
   pendingOutput output(request.output);
   output.write(reinterpret_cast<const char*>(image.data()), image.size());
   zipWriter archive(&output, image.size());
-  writeMerge(plan, borrowed, &archive);
+  writeMerge(plan, jars, &archive);
   archive.finish(directives);
   output.commit();
   return plan.notes;
@@ -215,9 +310,29 @@ std::vector<std::string> writePacked(const packRequest& request,
 
 }  // namespace
 
+void checkJarsBeforeInflating(const std::vector<const zipReader*>& jars,
+                              uint64_t maxInflatedSize) {
+  uint64_t total = 0;
+  for (const zipReader* jar : jars) {
+    jar->checkLayout();
+    for (const zipEntry& entry : jar->entries()) {
+      if (entry.size > maxInflatedSize - total)
+        throwMessage(
+            "'%s': with entry '%s' the jars hold more than %s of content "
+            "uncompressed, the limit (see --max-inflated-size)",
+            jar->path().c_str(), entry.name.c_str(),
+            describeSize(maxInflatedSize).c_str());
+      total += entry.size;
+    }
+  }
+}
+
 std::vector<std::string> packLauncher(const packRequest& request) {
   checkInputs(request);
-  return writePacked(request, createDirectives(request));
+  openedJars opened(request);
+  std::string directives =
+      createDirectives(request, readApplicationMainClass(request.jar));
+  return writePacked(request, opened.jars, directives);
 }
 
 std::string readCarriedDirectives(const char* path) {

@@ -12,10 +12,17 @@
 #ifndef LAUNCHER_PACK_PACKER_H
 #define LAUNCHER_PACK_PACKER_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "archive/zipReader.h"
 #include "launch/idleVm.h"
+
+// How much content the jars' entries may hold together, uncompressed,
+// unless the request says otherwise: far beyond any real application, far
+// below what a zip bomb unpacks to.
+const uint64_t kDefaultMaxInflatedSize = (uint64_t)8 << 30;
 
 struct packRequest {
   std::string output;
@@ -26,6 +33,9 @@ struct packRequest {
   bool startupCache = false;   // --startup-cache: a "startupcache" line
   std::string jar;                     // the application
   std::vector<std::string> libraries;  // merged into it, in this order
+  // The most content, in bytes, that the entries of all jars may declare
+  // together (--max-inflated-size).
+  uint64_t maxInflatedSize = kDefaultMaxInflatedSize;
 };
 
 // Writes request.output (mode 0755): the launcher image, then one archive
@@ -36,12 +46,29 @@ struct packRequest {
 // file names one), a "vmparam" line for each option, then the lines of the
 // directives file. The same inputs give the same bytes. Returns the notes
 // for the user of what merging left out.
+//
+// Before anything is inflated, each jar's entries are located and must not
+// overlap (zipReader::checkLayout), and the sizes that all entries declare
+// must not add up to more than request.maxInflatedSize: inflating stops at
+// an entry's declared size, so packing never unpacks more than that. The
+// application's manifest must be one that Java reads whole
+// (readJavaManifest), and a main class taken from it must hold no control
+// byte.
 std::vector<std::string> packLauncher(const packRequest& request);
+
+// Checks `jars` (borrowed) before anything of them is inflated: every entry
+// located, no two entries of a jar overlapping (zipReader::checkLayout), and
+// the sizes all entries declare adding up to at most `maxInflatedSize`.
+// Throws naming the jar and the entry.
+void checkJarsBeforeInflating(const std::vector<const zipReader*>& jars,
+                              uint64_t maxInflatedSize);
 
 // The directive lines for the main class (none when empty), the VM
 // options and, when `startupCache` is set, "startupcache", each ended by a
-// line feed. Throws when a value is empty or holds a line break, which would
-// split it into two directives.
+// line feed. Throws when a value is empty, holds a line break, which would
+// split it into two directives, or another control byte: a NUL would end
+// the launcher's reading of the directives there, and the others show as
+// something else or nothing.
 std::string createCommandDirectives(const std::string& mainClass,
                                     const std::vector<std::string>& vmParams,
                                     bool startupCache = false);
@@ -49,8 +76,9 @@ std::string createCommandDirectives(const std::string& mainClass,
 // The text of a directives file, ended by a line feed when its last line
 // lacks one, and without the byte-order mark that an editor may have put
 // before its first line: the launcher skips one only at the start of the
-// whole comment, where this text may not stand. Throws when it holds a NUL
-// byte, which would end the launcher's reading there.
+// whole comment, where this text may not stand. Throws naming the line when
+// it holds a control byte other than the CR and LF that end lines: a NUL
+// would end the launcher's reading there.
 std::string createFileDirectives(const std::string& fileText,
                                  const std::string& fileName);
 

@@ -6,15 +6,15 @@
 
 std::vector<std::string> findInstalledJavaPrograms(const std::string& root,
                                                    const char* home) {
-  std::vector<std::string> patterns = {
-      root + "/Library/Java/JavaVirtualMachines/*/Contents/Home"};
+  std::vector<runtimePlace> places = {
+      {root + "/Library/Java/JavaVirtualMachines", "", "/Contents/Home"}};
   if (home && *home) {
-    patterns.push_back(std::string(home) +
-                       "/Library/Java/JavaVirtualMachines/*/Contents/Home");
-    patterns.push_back(std::string(home) + "/.sdkman/candidates/java/*");
-    patterns.push_back(std::string(home) + "/.jdks/*");
+    places.push_back({std::string(home) + "/Library/Java/JavaVirtualMachines",
+                      "", "/Contents/Home"});
+    places.push_back({std::string(home) + "/.sdkman/candidates/java", "", ""});
+    places.push_back({std::string(home) + "/.jdks", "", ""});
   }
   std::vector<std::string> programs;
-  addInstalledJavaPrograms(patterns, "bin/java", &programs);
+  addInstalledJavaPrograms(places, "bin/java", &programs);
   return programs;
 }

@@ -5,14 +5,15 @@
 
 std::vector<std::string> findInstalledJavaPrograms(const std::string& root,
                                                    const char* home) {
-  std::vector<std::string> patterns = {
-      root + "/usr/lib/jvm/*", root + "/usr/java/*", root + "/opt/java/*",
-      root + "/opt/jdk*"};
+  std::vector<runtimePlace> places = {{root + "/usr/lib/jvm", "", ""},
+                                      {root + "/usr/java", "", ""},
+                                      {root + "/opt/java", "", ""},
+                                      {root + "/opt", "jdk", ""}};
   if (home && *home) {
-    patterns.push_back(std::string(home) + "/.sdkman/candidates/java/*");
-    patterns.push_back(std::string(home) + "/.jdks/*");
+    places.push_back({std::string(home) + "/.sdkman/candidates/java", "", ""});
+    places.push_back({std::string(home) + "/.jdks", "", ""});
   }
   std::vector<std::string> programs;
-  addInstalledJavaPrograms(patterns, "bin/java", &programs);
+  addInstalledJavaPrograms(places, "bin/java", &programs);
   return programs;
 }

@@ -128,15 +128,17 @@ javaRuntimeChoice choose(
     candidate c{javaPath, getProgramRuntimeVersion(javaPath), "javapath"};
     if (wins(c)) return chosen(c);
   }
+  // Only a program that can run counts, as for a shell: a "java" without
+  // execute permission is passed over for the next candidate.
   if (const char* home = getenv("JAVA_HOME")) {
     std::string program = std::string(home) + "/bin/java";
-    if (testFile(program.c_str())) {
+    if (isExecutableFile(program.c_str())) {
       candidate c{program, getProgramRuntimeVersion(program.c_str()),
                   "JAVA_HOME"};
       if (wins(c)) return chosen(c);
     }
   }
-  if (char* onPath = createExePath("java")) {
+  if (char* onPath = createProgramPathOnPath("java")) {
     ownedString owned(onPath);
     candidate c{onPath, getProgramRuntimeVersion(onPath), "PATH"};
     if (wins(c)) return chosen(c);

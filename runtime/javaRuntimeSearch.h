@@ -37,13 +37,14 @@ struct javaRuntimeChoice {
 // places under `root` ("" for the real file system; tests pass a scratch
 // directory) and in the user's home `home` (may be null), in no particular
 // order. Each is the real path of the bin/java of a directory that holds
-// one, named once however many links lead to it.
+// an executable one, named once however many links lead to it.
 std::vector<std::string> findInstalledJavaPrograms(const std::string& root,
                                                    const char* home);
 
 // Chooses the runtime. `javaPath` (the "javapath" program; may be null)
-// comes first; then $JAVA_HOME/bin/java if it exists, the first "java"
-// along PATH, then `installed` (see findInstalledJavaPrograms), newest
+// comes first; then $JAVA_HOME/bin/java if it is an executable file, the
+// first executable "java" along PATH (isExecutableFile: a shell skips the
+// others too), then `installed` (see findInstalledJavaPrograms), newest
 // version first.
 //  - Without a range the first candidate wins, "javapath" untested; the
 //    installed runtimes are tried only when JAVA_HOME and PATH give none.

@@ -108,6 +108,9 @@ TEST(javaRuntimeSearch, choosesTheFirstCandidateTheRangeAdmits) {
       makeRuntime(dir / "jvm/odd", "")};
   std::string empty = dir / "empty";
   mkdir(empty.c_str(), 0755);
+  // A "java" that a shell would not run: no execute permission.
+  for (const char* home : {"unrunnableHome", "unrunnablePath"})
+    chmod(makeRuntime(dir / home, "25").c_str(), 0644);
   const std::string download =
       "\nhttps://www.tavimor.com/fenwrite/resources/javaruntime.html";
 
@@ -126,6 +129,10 @@ TEST(javaRuntimeSearch, choosesTheFirstCandidateTheRangeAdmits) {
       {"JAVA_HOME before PATH", "", dir / "home17", dir / "path11/bin", true, "", home17,
        "JAVA_HOME"},
       {"JAVA_HOME without java", "", empty, dir / "path11/bin", true, "", path11, "PATH"},
+      {"JAVA_HOME's java without execute permission", "", dir / "unrunnableHome",
+       dir / "path11/bin", true, "", path11, "PATH"},
+      {"PATH skips a java without execute permission", "", "",
+       dir / "unrunnablePath/bin:" + dir / "path11/bin", true, "", path11, "PATH"},
       {"installed only when nothing else", "", "", empty, true, "", installed[1],
        "installed runtime, newest first"},
       {"nothing at all", "", "", empty, false, "", "",
@@ -190,19 +197,24 @@ TEST(javaRuntimeSearch, choosesTheFirstCandidateTheRangeAdmits) {
 
 TEST(javaRuntimeSearch, findsInstalledRuntimesInTheStandardPlaces) {
   scratchDirectory root;
-  scratchDirectory home;
+  scratchDirectory scratch;
+  // A home whose name would be a pattern to glob: it is taken as written.
+  std::string home = scratch / "ann*[x]";
+  std::string java21 = makeRuntime(root / "usr/lib/jvm/java-21", "21");
   std::vector<std::string> expected = {
       makeRuntime(root / "usr/lib/jvm/java-17", "17"),
+      java21,  // one place's runtimes in name order
       makeRuntime(root / "usr/java/jdk1.8", "1.8.0"),
       makeRuntime(root / "opt/java/zulu", "21"),
       makeRuntime(root / "opt/jdk-25", "25"),
-      makeRuntime(home / ".sdkman/candidates/java/21.0.1-tem", "21"),
-      makeRuntime(home / ".jdks/corretto-11", "11")};
+      makeRuntime(home + "/.sdkman/candidates/java/21.0.1-tem", "21"),
+      makeRuntime(home + "/.jdks/corretto-11", "11")};
   // Not runtimes: a directory without bin/java, a link to one already
-  // found.
+  // found, a hidden directory, one in /opt not named jdk*.
   mkdir((root / "usr/lib/jvm/broken").c_str(), 0755);
   ASSERT_EQ(0, symlink((root / "usr/lib/jvm/java-17").c_str(),
                        (root / "usr/lib/jvm/java-1.17").c_str()));
-  EXPECT_EQ(expected,
-            findInstalledJavaPrograms(root.path(), home.path().c_str()));
+  makeRuntime(root / "usr/lib/jvm/.java-11", "11");
+  makeRuntime(root / "opt/other-11", "11");
+  EXPECT_EQ(expected, findInstalledJavaPrograms(root.path(), home.c_str()));
 }

@@ -1,6 +1,5 @@
 #include "runtime/javaRuntimeVersion.h"
 
-#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -41,10 +40,9 @@ int getProgramRuntimeVersion(const char* javaProgram) {
   return versionInHome(runtimeHomeOfProgram(javaProgram));
 }
 
-int getLibraryRuntimeVersion(const void* address) {
-  Dl_info info;
-  if (!address || dladdr(address, &info) == 0 || !info.dli_fname) return 0;
-  return versionInHome(runtimeHomeOfLibrary(info.dli_fname));
+int getLibraryRuntimeVersion(const char* library) {
+  if (!*library) return 0;
+  return versionInHome(runtimeHomeOfLibrary(library));
 }
 
 const char* getBootClassPathOption(int version) {

@@ -15,10 +15,9 @@ int readReleaseVersion(const char* releasePath);
 // directory, or one level higher for a runtime nested in a JDK. 0 if unknown.
 int getProgramRuntimeVersion(const char* javaProgram);
 
-// Returns the version of the runtime whose library holds the code at
-// `address` (for example JNI_CreateJavaVM of the loaded libjvm). 0 if
-// unknown.
-int getLibraryRuntimeVersion(const void* address);
+// Returns the version of the runtime whose VM library is at `library`
+// (see runtimeHomeOfLibrary). 0 if unknown, also for "".
+int getLibraryRuntimeVersion(const char* library);
 
 // Returns the static boot class path option prefix for a runtime version:
 // "-Xbootclasspath/p:" for a runtime known to be Java 8 or older,

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "runtime/runtimeHome.h"
 #include "tests/support/testSupport.h"
 
 namespace {
@@ -78,6 +79,19 @@ TEST(javaRuntimeVersion, programLinkIsFollowedToTheRealRuntime) {
   ASSERT_EQ(0, symlink((scratch / "home/bin/java").c_str(),
                        (scratch / "links/bin/java").c_str()));
   EXPECT_EQ(21, getProgramRuntimeVersion((scratch / "links/bin/java").c_str()));
+}
+
+// Whatever "javapath" names, asking for its runtime's home is safe: a path
+// too short to have a bin/ above it, the root directory, a directory or
+// nothing at all has no home, and no version.
+TEST(javaRuntimeVersion, anyPathCanBeAskedForItsHome) {
+  for (const char* path : {"/", "/java", "/tmp", "/usr/bin", "/nonexistent",
+                           "", "java", "//", "/tmp/"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ("", runtimeHomeOfProgram(path));
+    EXPECT_EQ("", runtimeHomeOfLibrary(path));
+    EXPECT_EQ(0, getProgramRuntimeVersion(path));
+  }
 }
 
 TEST(javaRuntimeVersion, bootOptionAppendsFromVersionNineOn) {

@@ -85,6 +85,16 @@ std::string processorModel() {
 #endif
 }
 
+// False for a system property that changes nothing the runtime archives or
+// checks (some differ on every launch, such as the environment dump's path,
+// and the copyenv values are secrets); true for every other option,
+// properties that choose the class loader or the modules among them.
+bool mattersToTheArchive(const char* option) {
+  return !startsWith(option, "-D") ||
+         startsWith(option, "-Djava.system.class.loader=") ||
+         startsWith(option, "-Djdk.module.");
+}
+
 }  // namespace
 
 vmOptionVariables vmOptionVariables::ofEnvironment(bool javaProgram) {
@@ -167,15 +177,10 @@ std::string cacheKeyText(const javaCommandParts& parts,
             fileSignature(parts.ownArchive) + "\n";
   addEntries("class path", *parts.classPath);
   addEntries("boot path", *parts.bootPath);
-  // System properties change nothing the runtime checks, and some differ
-  // on every launch (the environment dump's path); those that choose the
-  // class loader or the modules do change what is archived.
   const stringArray& vmOptions = *parts.vmOptions;
   text += "options\n";
   for (int i = 0; i < vmOptions.size(); i++)
-    if (!startsWith(vmOptions[i], "-D") ||
-        startsWith(vmOptions[i], "-Djava.system.class.loader=") ||
-        startsWith(vmOptions[i], "-Djdk.module."))
+    if (mattersToTheArchive(vmOptions[i]))
       text += std::string(vmOptions[i]) + "\n";
   text += "JAVA_TOOL_OPTIONS " + inputs.variables.toolOptions + "\n";
   text += "JDK_JAVA_OPTIONS " + inputs.variables.launcherOptions + "\n";
@@ -186,6 +191,9 @@ std::string cacheKeyText(const javaCommandParts& parts,
 }
 
 bool shapesTheArchive(const char* option) {
+  // Other system properties stay off the creation's command line, which
+  // every user can read: among them are the copyenv values.
+  if (!mattersToTheArchive(option)) return false;
   // Agents would run in the background process; logs, recordings and the
   // files written on errors would be written by it.
   static const char* const kPrefixes[] = {

@@ -66,8 +66,10 @@ std::string cacheKeyText(const javaCommandParts& parts,
 
 // True for a VM option of the launch that the background creation of the
 // cache runs with as well: all that shape what is archived (heap and
-// collector options, modules, system properties, ...), but not agents,
-// logging and other output, which would act or write in the background.
+// collector options, modules, the system properties that choose the class
+// loader or the modules, ...), but not agents, logging and other output,
+// which would act or write in the background, nor other system properties,
+// which change nothing archived and may be secrets (copyenv values).
 bool shapesTheArchive(const char* option);
 
 // "size seconds nanoseconds" of the last change of the regular file `path`,

@@ -204,19 +204,22 @@ TEST(startupCacheKey, refusesWhatWouldFailOrGoUnused) {
 }
 
 // The background creation runs with the options that shape the archive,
-// not with those that would act or write in the background.
+// not with those that would act or write in the background, nor with
+// system properties that change nothing archived: its command line is
+// public, and the copyenv values are secrets.
 TEST(startupCacheKey, keepsOnlyTheOptionsThatShapeTheArchive) {
   for (const char* kept :
        {"-Xmx64m", "-XX:+UseSerialGC", "-XX:-UseCompressedOops",
-        "--add-modules=java.sql", "--enable-preview", "-Dx=1",
-        "-Djava.system.class.loader=L", "-Xbootclasspath/a:/b.jar", "-ea",
-        "-Xss2m"})
+        "--add-modules=java.sql", "--enable-preview",
+        "-Djava.system.class.loader=L", "-Djdk.module.showModuleResolution=true",
+        "-Xbootclasspath/a:/b.jar", "-ea", "-Xss2m"})
     EXPECT_TRUE(shapesTheArchive(kept)) << kept;
   for (const char* left :
        {"-javaagent:/a.jar", "-agentlib:jdwp=transport=dt_socket",
         "-agentpath:/a.so", "-Xrunhprof", "-Xlog:gc:file=/gc.log",
         "-Xloggc:/gc.log", "-verbose:class", "-XX:StartFlightRecording=f.jfr",
         "-XX:ErrorFile=/e.log", "-XX:+HeapDumpOnOutOfMemoryError",
-        "-XX:OnOutOfMemoryError=kill", "-splash:s.png", "-version"})
+        "-XX:OnOutOfMemoryError=kill", "-splash:s.png", "-version", "-Dx=1",
+        "-Dtavimor.copyenv.TOKEN=secret"})
     EXPECT_FALSE(shapesTheArchive(left)) << left;
 }

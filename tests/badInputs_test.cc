@@ -476,6 +476,30 @@ TEST(badInputs, eachBadInputIsReportedOrSurvived) {
        "Configuration '@DIR@/link.config' includes itself.\n",
        "",
        false},
+      {"launcher-mac with a javapath just below the root",
+       [](launcherCopy& c) {
+         c.configure("javapath /java\nmainclass hardening.Main\n");
+       },
+       {},
+       254,
+       "The Java runtime '/java' has no Java VM library (libjvm.so).\n",
+       "",
+       false,
+       {},
+       false,
+       launcherKind::macLauncher},
+      {"launcher-mac with the root directory as javapath",
+       [](launcherCopy& c) {
+         c.configure("javapath /\nmainclass hardening.Main\n");
+       },
+       {},
+       254,
+       "The Java runtime '/' has no Java VM library (libjvm.so).\n",
+       "",
+       false,
+       {},
+       false,
+       launcherKind::macLauncher},
       {"a Java program that is a directory",
        [](launcherCopy& c) {
          c.configure("javapath /tmp\nmainclass hardening.Main\n");

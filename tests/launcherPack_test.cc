@@ -2,17 +2,26 @@
 // runs, showing the directives it carries, and refusing bad input without
 // leaving a file behind.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
-
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "tests/support/testSupport.h"
+#include "tests/support/zipCrafting.h"
 #include "tests/support/zipListing.h"
+
+extern char** environ;
 
 namespace {
 
@@ -148,7 +157,6 @@ TEST_F(launcherPack, showRoundTripsTheDirectives) {
   std::string fileText =
       "addparam first\r\n# a note\n\nexportenv\ncopyenv HOME";
   writeFile(dir / "directives", fileText);
-  std::set<std::string> dumpsBefore = environmentDumps();
 
   runResult packed =
       pack({"-o", dir / "app", "--mainclass", kMainClass, "--vmparam",
@@ -198,7 +206,7 @@ TEST_F(launcherPack, refusesBadInputAndLeavesNothingBehind) {
   writeFile(dir / "bogus", "vmparam -Xmx1g\nbogus line\n");
   writeFile(dir / "include", "include extra.config\n");
   writeFile(dir / "extra.config", "vmparam -Da=1\n");
-  writeFile(dir / "long", "vmparam -Dx=" + std::string(65536, 'x') + "\n");
+  writeFile(dir / "long", "vmparam -Dx=" + std::string(65507, 'x') + "\n");
   writeFile(dir / "nul", std::string("vmparam -Da\0b\n", 14));
   std::string packedLauncher = dir / "packed";
   ASSERT_EQ(0, pack({"-o", packedLauncher, jar}).status);
@@ -231,11 +239,13 @@ TEST_F(launcherPack, refusesBadInputAndLeavesNothingBehind) {
       {"directives too long",
        {"--directives", dir / "long", jar},
        // The manifest's "mainclass" line (26 bytes) counts too.
-       "the directives take 65575 bytes, more than the 65535 that an archive "
+       "the directives take 65546 bytes, more than the 65535 that an archive "
        "comment holds"},
       {"NUL in the directives",
        {"--directives", dir / "nul", jar},
-       "directives file '" + dir / "nul" + "' holds a NUL byte"},
+       "directives file '" + dir / "nul" +
+           "', line 1 holds the control byte \\x00, which no directive may "
+           "hold"},
       {"launcher already packed",
        {"--launcher", packedLauncher, jar},
        "launcher '" + packedLauncher +
@@ -258,6 +268,191 @@ TEST_F(launcherPack, refusesBadInputAndLeavesNothingBehind) {
     EXPECT_EQ(std::vector<std::string>{}, directoryEntries(outDir));
     rmdir(outDir.c_str());
   }
+}
+
+// One row of hostile input: the arguments after "-o OUT" and the one line
+// launcher-pack must refuse them with.
+struct hostileCase {
+  const char* label;
+  std::vector<std::string> args;
+  std::string message;
+};
+
+// Runs each row into a fresh output directory: status 1, the message, and
+// nothing left in the directory.
+void expectRefusals(const scratchDirectory& dir,
+                    const std::vector<hostileCase>& cases) {
+  for (const hostileCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string outDir = dir / "out";
+    ASSERT_EQ(0, mkdir(outDir.c_str(), 0755));
+    std::vector<std::string> args{"-o", outDir + "/app"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    runResult result = pack(args);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("launcher-pack: " + c.message + "\n", result.err);
+    EXPECT_EQ("", result.out);
+    EXPECT_EQ(std::vector<std::string>{}, directoryEntries(outDir));
+    rmdir(outDir.c_str());
+  }
+}
+
+const char kPlainManifest[] =
+    "Manifest-Version: 1.0\r\nMain-Class: packapp.PackApp\r\n\r\n";
+
+TEST_F(launcherPack, refusesZipBombsBeforeInflatingThem) {
+  std::string app = jarWithMainClass("app.jar", false);
+  // As found in the wild: 200 entries of some 39 KB that unpack to 4 GB,
+  // each entry's data running on into the next one's.
+  std::string bomb = dir / "bomb.jar";
+  writeFile(bomb, craftOverlappingBomb(200, 20 << 20));
+  std::string shared = dir / "shared.jar";
+  writeFile(shared, craftSharedEntryArchive("META-INF/services/a.Service",
+                                            std::string(1 << 20, '\n'), 500));
+  std::string big = dir / "big.jar";
+  writeFile(big, craftZerosArchive(3, 1 << 20, craftedEntry{"META-INF/MANIFEST.MF", kPlainManifest}));
+  std::string huge = dir / "huge.jar";
+  writeFile(huge, craftZip({{"META-INF/MANIFEST.MF", kPlainManifest},
+                            {"huge.bin", "small", true, (uint64_t)1 << 50}}));
+  std::string claims = dir / "claims.jar";
+  writeFile(claims,
+            craftZip({{"META-INF/services/a.Service", "b.Provider\n", true,
+                       (uint64_t)1 << 40}}));
+  const std::string noLimit = "--max-inflated-size=18446744073709551615";
+  auto overlap = [](const std::string& jar, const std::string& first,
+                    const std::string& second) {
+    return "'" + jar + "' is not a readable ZIP archive: entries '" + first +
+           "' and '" + second + "' overlap (a possible zip bomb)";
+  };
+  expectRefusals(
+      dir,
+      {
+          {"entries overlapping into one deflate block",
+           {"--mainclass", "a.B", bomb},
+           overlap(bomb, "bomb/0", "bomb/1")},
+          {"the same bomb as a library",
+           {app, bomb},
+           overlap(bomb, "bomb/0", "bomb/1")},
+          {"a library's provider file named 500 times, one local header",
+           {app, shared},
+           overlap(shared, "META-INF/services/a.Service",
+                   "META-INF/services/a.Service")},
+          {"more than the limit, counted over all jars",
+           {app, big, "--max-inflated-size", "2M"},
+           "'" + big +
+               "': with entry 'zeros/1' the jars hold more than 2 MiB of "
+               "content uncompressed, the limit (see --max-inflated-size)"},
+          {"one entry that declares a petabyte",
+           {huge},
+           "'" + huge +
+               "': with entry 'huge.bin' the jars hold more than 8 GiB of "
+               "content uncompressed, the limit (see --max-inflated-size)"},
+          // Without a limit, inflating still ends where the data does.
+          {"one entry that declares more than it holds, no limit",
+           {noLimit, huge},
+           "'" + huge +
+               "' is not a readable ZIP archive: entry 'huge.bin' holds "
+               "damaged deflate data"},
+          {"a provider file that claims a terabyte, no limit",
+           {noLimit, app, claims},
+           "'" + claims +
+               "' is not a readable ZIP archive: entry "
+               "'META-INF/services/a.Service' is implausibly large"},
+      });
+
+  // At the limit exactly, the jar packs; a byte less, it does not.
+  uint64_t content = (3 << 20) + strlen(kPlainManifest);
+  runResult packed = pack({"-o", dir / "fits", "--max-inflated-size",
+                           std::to_string(content), big});
+  EXPECT_EQ(0, packed.status) << packed.err;
+  expectUnzipFindsNoFault(dir / "fits");
+  runResult over = pack({"-o", dir / "over", "--max-inflated-size",
+                         std::to_string(content - 1), big});
+  EXPECT_EQ("launcher-pack: '" + big +
+                "': with entry 'zeros/2' the jars hold more than " +
+                std::to_string(content - 1) +
+                " bytes of content uncompressed, the limit (see "
+                "--max-inflated-size)\n",
+            over.err);
+}
+
+TEST_F(launcherPack, refusesManifestsAndDirectivesThatWouldNotReachJavaWhole) {
+  std::string app = jarWithMainClass("app.jar", false);
+  auto jarWithManifest = [&](const std::string& name,
+                             const std::string& manifest) {
+    std::string jar = dir / name;
+    writeFile(jar, craftZip({{"META-INF/MANIFEST.MF", manifest, true},
+                             {"packapp/PackApp.class", "not loaded", false}}));
+    return jar;
+  };
+  std::string nul = jarWithManifest(
+      "nul.jar", std::string("Main-Class: packapp.Pack\0App\r\n"
+                             "X-After: kept\r\n\r\n", 44));
+  std::string escape =
+      jarWithManifest("escape.jar", "Main-Class: packapp.PackApp\x1b[8m\n");
+  std::string longLine = jarWithManifest(
+      "long.jar", "Main-Class: packapp.PackApp\r\nX-Note: " +
+                      std::string(600, 'n') + "\r\n\r\n");
+  std::string unended =
+      jarWithManifest("unended.jar", "Manifest-Version: 1.0\nMain-Class: a.B");
+  std::string continued =
+      jarWithManifest("continued.jar", " Main-Class: a.B\n");
+  std::string badName =
+      jarWithManifest("name.jar", "Main-Class: a.B\nX.Y: z\n");
+  writeFile(dir / "escape.directives", "vmparam -Da=1\nvmparam -Db=\x1b]0;x\n");
+  writeFile(dir / "large.directives", std::string(1 << 20, '#'));
+  const std::string unreadable = "Java cannot read the manifest of '";
+  expectRefusals(
+      dir,
+      {
+          // The main class would end the directives after it.
+          {"a NUL in the manifest's Main-Class",
+           {nul},
+           "the Main-Class in the manifest of '" + nul +
+               "' holds a control byte: 'packapp.Pack\\x00App'"},
+          {"an escape sequence in the manifest's Main-Class",
+           {escape},
+           "the Main-Class in the manifest of '" + escape +
+               "' holds a control byte: 'packapp.PackApp\\x1B[8m'"},
+          {"a NUL in --mainclass",
+           {"--mainclass", std::string("a.\x7f"), app},
+           "the main class 'a.\\x7F' holds a control byte"},
+          {"a tab in a VM option",
+           {"--vmparam", "-Da=\tb", app},
+           "the VM option '-Da=\\x09b' holds a control byte"},
+          {"an escape sequence in the directives file",
+           {"--directives", dir / "escape.directives", app},
+           "directives file '" + dir / "escape.directives" +
+               "', line 2 holds the control byte \\x1B, which no directive "
+               "may hold"},
+          {"a directives file larger than any comment",
+           {"--directives", dir / "large.directives", app},
+           "directives file '" + dir / "large.directives" +
+               "' takes 1048576 bytes, more than the 65535 that an archive "
+               "comment holds"},
+          // Each of these would make the packed program fail to load its
+          // main class: Java refuses the jar on the class path.
+          {"a manifest line over 512 bytes, main class given",
+           {"--mainclass", "packapp.PackApp", longLine},
+           unreadable + longLine +
+               "' as it is: line 2 is 610 bytes long with its line break, "
+               "more than the 512 that Java reads"},
+          {"a manifest whose last line lacks its line break",
+           {unended},
+           unreadable + unended +
+               "' as it is: line 2 does not end in a line break, so Java "
+               "ignores it"},
+          {"a manifest that begins with a continuation line",
+           {continued},
+           unreadable + continued +
+               "' as it is: line 1 begins with a space, which continues an "
+               "attribute, but no attribute comes before it"},
+          {"a manifest attribute name Java refuses",
+           {badName},
+           unreadable + badName +
+               "' as it is: line 2 names the attribute 'X.Y', but names are "
+               "1 to 70 letters, digits, '-' or '_'"},
+      });
 }
 
 TEST_F(launcherPack, failedWriteRemovesItsTemporaryAndKeepsTheOldOutput) {
@@ -287,6 +482,77 @@ TEST_F(launcherPack, failedWriteRemovesItsTemporaryAndKeepsTheOldOutput) {
   EXPECT_EQ("launcher-pack: Unable to create a file in '" + dir / "none" +
                 "': No such file or directory\n",
             noDirectory.err);
+}
+
+// Starts launcher-pack with `args` in the background, every signal handled
+// the default way and none blocked, its output thrown away.
+pid_t startPack(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{LAUNCHER_PACK};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(&arg[0]);
+  pointers.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, LAUNCHER_PACK, &files, &attributes, pointers.data(),
+                  environ) != 0)
+    pid = -1;
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attributes);
+  return pid;
+}
+
+TEST_F(launcherPack, interruptedPackingLeavesNothingBehind) {
+  // 4 GiB of zeros to inflate and check, in 4 MB: packing takes long
+  // enough to be caught at it.
+  std::string jar = dir / "zeros.jar";
+  writeFile(jar, craftZerosArchive(1, (uint64_t)4 << 30,
+                                   craftedEntry{"META-INF/MANIFEST.MF",
+                                                kPlainManifest}));
+  std::string outDir = makeDirectory("out");
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    writeFile(outDir + "/app", "previous");
+    pid_t pid = startPack({"-o", outDir + "/app", jar});
+    ASSERT_GT(pid, 0);
+    // Its new file beside the output appears once writing starts; stopped
+    // while that file is there, it is in the middle of packing.
+    int status = 0;
+    bool ended = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (directoryEntries(outDir).size() < 2 && !ended &&
+           std::chrono::steady_clock::now() < deadline) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!ended) {
+      kill(pid, SIGSTOP);
+      ASSERT_EQ(pid, waitpid(pid, &status, WUNTRACED));
+      ASSERT_TRUE(WIFSTOPPED(status)) << "packing ended before it was caught";
+      std::vector<std::string> writing = directoryEntries(outDir);
+      ASSERT_EQ(2u, writing.size()) << "packing ended before it was caught";
+      EXPECT_EQ(0u, writing[0].find(".app.")) << writing[0];
+      kill(pid, signal);
+      kill(pid, SIGCONT);
+      ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(signal, WTERMSIG(status));
+    EXPECT_EQ(std::vector<std::string>{"app"}, directoryEntries(outDir));
+    EXPECT_EQ("previous", readFile(outDir + "/app"));
+  }
 }
 
 TEST_F(launcherPack, showRefusesFilesWithoutDirectives) {
@@ -448,6 +714,120 @@ TEST_F(launcherPackMerge, packedProgramRepacksAsItsArchive) {
   EXPECT_EQ(listArchive(dir / "merged").contents,
             listArchive(dir / "again").contents);
   EXPECT_EQ(0, runProgram({dir / "again"}).status);
+}
+
+// Which class the packed program loads where jars hold versions of one
+// class name (META-INF/versions/N/ of multi-release jars): always what
+// `java -cp app.jar:lib.jar` loads, on each runtime. The shadow fixtures
+// give the class files: the application's Main and Hello, the library's
+// Hello and the application's versioned Hello.
+class launcherPackVersions : public launcherPack {
+ protected:
+  std::string classOf(const char* fixture) {
+    return listArchive(std::string(FIXTURE_DIR "/") + fixture + ".jar")
+        .content("shadow/Hello.class");
+  }
+
+  const std::string main =
+      listArchive(FIXTURE_DIR "/shadowApp.jar").content("shadow/Main.class");
+  const std::string appHello = classOf("shadowApp");
+  const std::string libHello = classOf("shadowLib");
+  const std::string versionedHello = classOf("shadowVersioned");
+};
+
+const char kVersionedManifest[] =
+    "Manifest-Version: 1.0\r\nMulti-Release: true\r\n\r\n";
+const char kJava25[] = "/usr/lib/jvm/temurin-25-jdk-amd64";
+
+TEST_F(launcherPackVersions, packedProgramLoadsWhatTheClassPathLoads) {
+  const std::string hello = "shadow/Hello.class";
+  auto versioned = [&](int version) {
+    return "META-INF/versions/" + std::to_string(version) + "/" + hello;
+  };
+  const std::string app = "the application's Hello";
+  const std::string lib = "the library's Hello";
+  const std::string appVersioned = "the application's versioned Hello";
+  auto leftOut = [](const std::string& name) {
+    return "launcher-pack: left out 1 versioned entry of 'lib.jar' (first '" +
+           name + "') whose class or resource an earlier jar provides\n";
+  };
+  struct versionCase {
+    const char* label;
+    std::vector<craftedEntry> app;  // besides shadow/Main.class
+    std::vector<craftedEntry> lib;
+    std::string onJava17, onJava25;
+    std::string notes;
+  };
+  const versionCase cases[] = {
+      {"a library's versioned copy of an application class",
+       {{hello, appHello}},
+       {{"META-INF/MANIFEST.MF", kVersionedManifest},
+        {versioned(11), libHello}},
+       app, app, leftOut(versioned(11))},
+      {"the application's versioned class, the library's plain one",
+       {{"META-INF/MANIFEST.MF", kVersionedManifest},
+        {versioned(11), versionedHello}},
+       {{hello, libHello}},
+       appVersioned, appVersioned, ""},
+      {"a library version above the application's",
+       {{"META-INF/MANIFEST.MF", kVersionedManifest},
+        {versioned(11), versionedHello}},
+       {{"META-INF/MANIFEST.MF", kVersionedManifest},
+        {versioned(17), libHello}},
+       appVersioned, appVersioned, leftOut(versioned(17))},
+      // Below the application's version the library's class is the one
+      // Java 17 finds first on the class path: it stays.
+      {"a library version below the application's",
+       {{"META-INF/MANIFEST.MF", kVersionedManifest},
+        {versioned(21), versionedHello}},
+       {{"META-INF/MANIFEST.MF", kVersionedManifest},
+        {versioned(9), libHello}},
+       lib, appVersioned, ""},
+      // Java reads no versions of a jar that is not multi-release; merged
+      // with one that is, they would count.
+      {"versions of a jar that is not multi-release",
+       {{hello, appHello}, {versioned(11), versionedHello}},
+       {{"META-INF/MANIFEST.MF", kVersionedManifest},
+        {"shadow/lib.txt", "a resource"}},
+       app, app,
+       "launcher-pack: left out 1 entry under META-INF/versions/ of "
+       "'app.jar' (first '" + versioned(11) + "'): it is not multi-release, "
+       "so Java reads no versions from it\n"},
+  };
+  for (const versionCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<craftedEntry> appEntries = c.app;
+    appEntries.insert(appEntries.begin(), {"shadow/Main.class", main});
+    writeFile(dir / "app.jar", craftZip(appEntries));
+    writeFile(dir / "lib.jar", craftZip(c.lib));
+    runResult packed = pack({"-o", dir / "packed", "--mainclass", "shadow.Main",
+                             dir / "app.jar", dir / "lib.jar"});
+    ASSERT_EQ(0, packed.status) << packed.err;
+    EXPECT_EQ(c.notes, packed.err);
+
+    struct runtimeCase {
+      std::string home;
+      std::string expected;
+    };
+    const runtimeCase runtimes[] = {{javaHomeOf(JAVA_PROGRAM), c.onJava17},
+                                    {kJava25, c.onJava25}};
+    for (const runtimeCase& runtime : runtimes) {
+      SCOPED_TRACE(runtime.home);
+      std::string java = runtime.home + "/bin/java";
+      if (!fileExists(java)) {
+        std::cout << "[ SKIPPED  ] no Java at " << runtime.home << "\n";
+        continue;
+      }
+      runResult classPath =
+          runProgram({java, "-cp", dir / "app.jar:" + dir / "lib.jar",
+                      "shadow.Main"});
+      EXPECT_EQ(runtime.expected + "\n", classPath.out) << classPath.err;
+      runOptions options;
+      options.environment = {"JAVA_HOME=" + runtime.home};
+      runResult run = runProgram({dir / "packed"}, options);
+      EXPECT_EQ(runtime.expected + "\n", run.out) << run.err;
+    }
+  }
 }
 
 // The launcher copies a test runs: launcher-unix, and launcher-mac with the

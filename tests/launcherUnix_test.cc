@@ -9,6 +9,7 @@
 #include <glob.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/fsuid.h>
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,16 +132,6 @@ bool classPathIs(const std::vector<std::string>& args,
   return args.size() >= 2 && args[0] == "-cp" && args[1] == path;
 }
 
-// Environment dump files in /tmp whose content holds `marker`: those of
-// launches that ran with the marker in their environment. Other tests may
-// create and delete dumps at the same time, so only the marker tells ours.
-std::vector<std::string> dumpsWith(const std::string& marker) {
-  std::vector<std::string> found;
-  for (const std::string& path : environmentDumps())
-    if (readFile(path).find(marker) != std::string::npos) found.push_back(path);
-  return found;
-}
-
 // ---------------------------------------------------------------------------
 // Command line
 
@@ -183,6 +175,19 @@ TEST(launcherUnix, commandLineSwitches) {
        "",
        true,
        {"x", "y", "from second"}},
+      {"nothing after -- is a switch or a -J- option",
+       {"a", "--", "+DEBUG", "-J-Xmx1g", "+CONFIG", "first.config", "--"},
+       0,
+       "",
+       true,
+       {"a", "--", "+DEBUG", "-J-Xmx1g", "+CONFIG", "first.config", "--",
+        "from beside"}},
+      {"switches and -J- options before -- still count",
+       {"+CONFIG", "second.config", "-J-Dj=1", "--", "-J-Dk=1"},
+       0,
+       "",
+       true,
+       {"--", "-J-Dk=1", "from second"}},
       {"every +CONFIG file must be readable",
        {"+CONFIG", "missing.config", "+CONFIG", "second.config"},
        254,
@@ -213,6 +218,39 @@ TEST(launcherUnix, commandLineSwitches) {
     if (s.javaRuns) {
       EXPECT_EQ(s.parameters, in.javaParameters());
     }
+  }
+}
+
+// A shell's wildcard can make any name an argument: in a directory that
+// holds files named like switches and "-J-" options, "app -- *" hands them
+// all to the application as names, and no VM option comes from them.
+TEST(launcherUnix, wildcardNamesAfterDashDashStayFileNames) {
+  installation in;
+  writeFile(in.app + ".config", in.standInConfig());
+  mkdir((in.dir / "files").c_str(), 0755);
+  const std::vector<std::string> names = {
+      "+CONFIG", "+DEBUG", "+SHELL", "+x.config", "-J-javaagent:evil.jar=.txt",
+      "a.txt"};
+  for (const std::string& name : names) writeFile(in.dir / ("files/" + name), "");
+  writeFile(in.dir / "files/+x.config", in.standInConfig("vmparam -Devil=1\n"));
+  runOptions options;
+  options.directory = in.dir / "files";
+
+  runResult result =
+      runProgram({"/bin/sh", "-c", "LC_ALL=C exec \"$0\" -- *", in.app},
+                 options);
+
+  EXPECT_EQ(0, result.status) << result.out << result.err;
+  EXPECT_EQ("", result.out);
+  ASSERT_TRUE(in.javaRan());
+  std::vector<std::string> expected{"--"};
+  expected.insert(expected.end(), names.begin(), names.end());
+  EXPECT_EQ(expected, in.javaParameters());
+  // The VM options: what stands before the main class.
+  std::vector<std::string> args = in.javaArguments();
+  for (auto arg = args.begin(); arg != args.end() && *arg != kMainClass; arg++) {
+    EXPECT_EQ(std::string::npos, arg->find("javaagent:evil")) << *arg;
+    EXPECT_NE("-Devil=1", *arg);
   }
 }
 
@@ -512,6 +550,41 @@ TEST(launcherUnix, exportenvDumpIsRemovedWhateverTheOutcome) {
   }
 }
 
+// A parent that ignores SIGCHLD hands that on to the launcher: waiting for
+// Java must still work, and Java starts with the default SIGCHLD.
+TEST(launcherUnix, anInheritedIgnoredChildSignalBreaksNoWait) {
+  struct scenario {
+    const char* name;
+    std::string more;  // directives
+    int status;
+  };
+  const scenario scenarios[] = {
+      {"the launcher waits for Java", "exportenv\n", 3},
+      {"the launcher becomes Java", "", 3},
+  };
+  for (const scenario& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    installation in;
+    writeFile(in.java,
+              "#!/bin/sh\n"
+              "grep '^SigIgn:' /proc/$$/status > \"$0.ignored\"\n"
+              "exit 3\n",
+              0755);
+    writeFile(in.app + ".config", in.standInConfig(s.more));
+    runOptions options;
+    options.ignoredSignals = {SIGCHLD};
+
+    runResult result = runProgram({in.app}, options);
+
+    EXPECT_EQ(s.status, result.status) << result.out << result.err;
+    EXPECT_EQ("", result.out);
+    std::string line = readFile(in.java + ".ignored");
+    ASSERT_EQ(0u, line.find("SigIgn:")) << line;
+    unsigned long long mask = strtoull(line.c_str() + 7, nullptr, 16);
+    EXPECT_FALSE(mask & (1ULL << (SIGCHLD - 1))) << line;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Forwarding to a running instance
 
@@ -535,6 +608,28 @@ TEST(launcherUnix, shellForwardsEachParameterToTheRunningInstance) {
   EXPECT_FALSE(in.javaRan());
   EXPECT_EQ(expandAll({"open @DIR@/work/a.txt", "open @DIR@/work/b c.txt",
                        "open /abs/d", "open @DIR@/work/-J-Xmx64m"},
+                      in.dir.path()),
+            instance.messages());
+}
+
+// After "--", the switches are file names to forward; the "--" itself is
+// no file and is not sent.
+TEST(launcherUnix, shellForwardsWhatFollowsDashDashAsFiles) {
+  installation in;
+  localSocket instance(true);
+  writeFile(
+      in.app + ".config",
+      in.standInConfig("socket " + std::to_string(instance.getPort()) + "\n"));
+  runOptions options;
+  options.directory = in.dir.path();
+
+  runResult result =
+      runProgram({in.app, "+SHELL", "--", "+DEBUG", "-J-x.txt"}, options);
+
+  EXPECT_EQ(0, result.status) << result.out << result.err;
+  EXPECT_EQ("", result.out);
+  EXPECT_FALSE(in.javaRan());
+  EXPECT_EQ(expandAll({"open @DIR@/+DEBUG", "open @DIR@/-J-x.txt"},
                       in.dir.path()),
             instance.messages());
 }
@@ -649,18 +744,182 @@ TEST(launcherUnix, shellForwardsOnlyToAListenerOfTheSameUser) {
       EXPECT_FALSE(in.javaRan());
       continue;
     }
-    // As when no instance runs: nothing is sent and Java gets it all.
-    EXPECT_EQ(std::vector<std::string>{}, instance->messages());
+    // As when no instance runs: Java gets it all. The owner is known only
+    // once the connection is made, so the listener sees one connection,
+    // which carries nothing.
+    EXPECT_EQ(std::vector<std::string>{""}, instance->messages());
     ASSERT_TRUE(in.javaRan()) << result.out << result.err;
     EXPECT_EQ((std::vector<std::string>{"/a.txt", "/b.txt"}),
               in.javaParameters());
-    EXPECT_EQ(std::string::npos, result.out.find("sendCommand")) << result.out;
-    EXPECT_EQ(s.debug ? "Not forwarding: the socket listening on port " +
+    EXPECT_EQ(std::string::npos, result.out.find("sendCommand open /b.txt"))
+        << result.out;
+    EXPECT_EQ(s.debug ? "Not forwarding: the socket that took the connection "
+                        "on port " +
                             std::to_string(port) + " belongs to user " +
                             std::to_string(s.listener) + ", not to user " +
                             std::to_string(s.launcher) + "\n"
                       : "",
               result.err);
+  }
+}
+
+// Another user's program that opens and closes a listener on the port
+// over and over, to catch a launch between a look at the listener and its
+// connection: the owner is checked on the connection itself, so whatever
+// the timing, the program receives connections but never a path.
+TEST(launcherUnix, shellSendsNothingToAListenerThatComesAndGoes) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to own sockets and run as another user";
+  const uid_t attacker = 4242, victim = 65534;
+  installation in;
+  chmod(in.dir.path().c_str(), 0777);
+  int port;
+  {
+    localSocket probe(false);
+    port = probe.getPort();
+  }
+  writeFile(in.app + ".config",
+            in.standInConfig("socket " + std::to_string(port) + "\n"));
+  std::atomic<bool> done(false);
+  std::atomic<int> connections(0);
+  std::vector<std::string> received;
+  std::thread listener([&] {
+    setfsuid(attacker);
+    while (!done) {
+      int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      int on = 1;
+      setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+      struct sockaddr_in address = {};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(port);
+      if (bind(fd, (struct sockaddr*)&address, sizeof address) == 0 &&
+          listen(fd, 16) == 0) {
+        struct pollfd waiting = {fd, POLLIN, 0};
+        if (poll(&waiting, 1, 2) == 1) {
+          int connection = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+          if (connection >= 0) {
+            connections++;
+            std::string message;
+            char buffer[256];
+            ssize_t n;
+            while ((n = read(connection, buffer, sizeof buffer)) > 0)
+              message.append(buffer, n);
+            if (!message.empty()) received.push_back(message);
+            close(connection);
+          }
+        }
+      }
+      close(fd);
+    }
+  });
+  runOptions options;
+  options.userId = victim;
+  int launches = 0;
+  // Launches until the listener has taken a good number of connections.
+  for (; launches < 400 && connections < 20; launches++) {
+    unlink((in.java + ".args").c_str());
+    runResult result =
+        runProgram({in.app, "+SHELL", "/secret/" + std::to_string(launches)},
+                   options);
+    ASSERT_EQ(0, result.status) << result.out << result.err;
+    ASSERT_TRUE(in.javaRan()) << "launch " << launches;
+  }
+  done = true;
+  listener.join();
+  EXPECT_EQ(std::vector<std::string>{}, received);
+  EXPECT_LE(20, connections.load()) << launches << " launches";
+}
+
+// A listener whose queue is full never answers a connection: after about
+// two seconds the launcher gives up and starts Java instead of hanging, and
+// a SIGTERM while it waits ends it at once.
+TEST(launcherUnix, shellGivesUpOnAListenerThatNeverAnswers) {
+  struct scenario {
+    const char* name;
+    bool terminated;
+  };
+  for (const scenario& s : {scenario{"given up", false},
+                            scenario{"terminated while connecting", true}}) {
+    SCOPED_TRACE(s.name);
+    installation in;
+    int full = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(0, bind(full, (struct sockaddr*)&address, length));
+    ASSERT_EQ(0, getsockname(full, (struct sockaddr*)&address, &length));
+    ASSERT_EQ(0, listen(full, 0));
+    const int port = ntohs(address.sin_port);
+    // Connections that nobody accepts fill the queue.
+    std::vector<int> waiting;
+    for (int i = 0; i < 4; i++) {
+      int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      connect(fd, (struct sockaddr*)&address, sizeof address);
+      waiting.push_back(fd);
+    }
+    writeFile(in.app + ".config",
+              in.standInConfig("exportenv\nsocket " + std::to_string(port) +
+                               "\n"));
+    std::string marker = "E2E_DUMP_MARKER=" + in.dir.path();
+    runOptions options;
+    options.environment = {marker};
+    // The launcher, found by its path on its command line (under valgrind
+    // it is not argument 0), is sent SIGTERM once one of its sockets calls
+    // the port and has no answer yet (SYN_SENT, as the queue's own
+    // fillers beyond its length are too).
+    std::atomic<bool> done(false);
+    std::thread terminator([&] {
+      if (!s.terminated) return;
+      char hexPort[8];
+      snprintf(hexPort, sizeof hexPort, ":%04X", port);
+      while (!done) {
+        std::set<std::string> calling;
+        for (const std::string& line : splitLines(readFile("/proc/net/tcp"))) {
+          std::vector<std::string> fields;
+          for (size_t at = line.find_first_not_of(' '); at != std::string::npos;
+               at = line.find_first_not_of(' ', line.find(' ', at)))
+            fields.push_back(line.substr(at, line.find(' ', at) - at));
+          if (fields.size() > 9 && fields[3] == "02" &&
+              fields[2].size() > 5 &&
+              fields[2].compare(fields[2].size() - 5, 5, hexPort) == 0)
+            calling.insert("socket:[" + fields[9] + "]");
+        }
+        for (const std::string& pid : directoryEntries("/proc")) {
+          if (readFile("/proc/" + pid + "/cmdline").find(in.app + '\0') ==
+              std::string::npos)
+            continue;
+          std::string fds = "/proc/" + pid + "/fd";
+          for (const std::string& fd : directoryEntries(fds)) {
+            char target[64] = {};
+            if (readlink((fds + "/" + fd).c_str(), target, sizeof target - 1) >
+                    0 &&
+                calling.count(target)) {
+              kill(atoi(pid.c_str()), SIGTERM);
+              return;
+            }
+          }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+
+    runResult result = runProgram({in.app, "+SHELL", "/a.txt"}, options);
+    done = true;
+    terminator.join();
+
+    for (int fd : waiting) close(fd);
+    close(full);
+    if (s.terminated) {
+      EXPECT_EQ(128 + SIGTERM, result.status) << result.out << result.err;
+      EXPECT_FALSE(in.javaRan());
+    } else {
+      EXPECT_EQ(0, result.status) << result.out << result.err;
+      ASSERT_TRUE(in.javaRan());
+      EXPECT_EQ((std::vector<std::string>{"/a.txt"}), in.javaParameters());
+    }
+    EXPECT_EQ(std::vector<std::string>{}, dumpsWith(marker));
   }
 }
 

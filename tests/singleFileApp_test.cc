@@ -141,12 +141,12 @@ namespace {
 
 // Waits until the background creation in the cache `directory` has ended:
 // the check file of an archive whose key is not `previousKey` is there and
-// no class list or creation marker is left (a bound of two minutes only
+// no class list or creation marker is left (a bound of three minutes only
 // stops a machine that has stalled). Returns the directory's entries.
 std::vector<std::string> settledCache(const std::string& directory,
                                       const std::string& previousKey = "") {
   std::vector<std::string> files;
-  for (int i = 0; i < 1200; i++) {
+  for (int i = 0; i < 1800; i++) {
     files = directoryEntries(directory);
     bool archive = false, working = false;
     for (const std::string& name : files) {

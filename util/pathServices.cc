@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,23 +41,6 @@ std::string canonicalBase(const char* base) {
   return result;
 }
 
-fileDescriptor openForReading(const char* path) {
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer forever; it
-  // changes nothing for the regular files that are read.
-  fileDescriptor fd(openFile(path, O_RDONLY | O_NONBLOCK));
-  // Only regular files have a size to read: a directory, a device or a
-  // file of /proc would report none or a meaningless one.
-  struct stat status;
-  if (fd.valid() && (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)))
-    fd.reset();
-  if (!fd.valid()) throwMessage("Unable to open '%s'", path);
-  return fd;
-}
-
-}  // namespace
-
-namespace {
-
 // Applies the components of the relative `path` to `result`, a canonical
 // directory with the root as "", and returns the new string.
 char* createApplied(std::string result, const char* path) {
@@ -84,9 +68,12 @@ char* createApplied(std::string result, const char* path) {
 
 char* createAbsolutePath(const char* base, const char* path) {
   if (path[0] == '/') return createStringCopy(path);
-  return createApplied(
-      base ? canonicalBase(base) : canonicalBase(currentDirectory().c_str()),
-      path);
+  if (base) return createApplied(canonicalBase(base), path);
+  // The system reports the working directory in canonical form already
+  // (getcwd resolves every link), so it is not resolved again.
+  std::string directory = currentDirectory();
+  if (directory == "/") directory.clear();
+  return createApplied(directory, path);
 }
 
 char* createPathIn(const char* directory, const char* path) {
@@ -94,13 +81,11 @@ char* createPathIn(const char* directory, const char* path) {
   return createApplied(strcmp(directory, "/") == 0 ? "" : directory, path);
 }
 
-char* createExePath(const char* name) {
-  // An empty name, which is what a program started with no arguments at all
-  // gets as argument 0, names no program: searched along PATH it would
-  // find a directory.
-  if (!name || !*name) return nullptr;
-  if (name[0] == '/') return createStringCopy(name);
-  if (strchr(name, '/')) return createAbsolutePath(nullptr, name);
+namespace {
+
+// The first candidate for `name` in the directories of PATH that `accepts`
+// takes, as a new absolute path; null when none does.
+char* searchPath(const char* name, bool (*accepts)(const char* path)) {
   const char* searchPath = getenv("PATH");
   if (!searchPath || !*searchPath) return nullptr;
   const char* element = searchPath;
@@ -110,56 +95,103 @@ char* createExePath(const char* name) {
         colon ? std::string(element, colon - element) : std::string(element);
     ownedString directory(createAbsolutePath(nullptr, directoryText.c_str()));
     ownedString candidate(createAbsolutePath(directory.get(), name));
-    if (testFile(candidate.get())) return candidate.release();
+    if (accepts(candidate.get())) return candidate.release();
     if (!colon || colon[1] == 0) return nullptr;
     element = colon + 1;
   }
 }
 
+bool passesTestFile(const char* path) { return testFile(path) != 0; }
+
+}  // namespace
+
+char* createExePath(const char* name) {
+  // An empty name, which is what a program started with no arguments at all
+  // gets as argument 0, names no program: searched along PATH it would
+  // find a directory.
+  if (!name || !*name) return nullptr;
+  if (name[0] == '/') return createStringCopy(name);
+  if (strchr(name, '/')) return createAbsolutePath(nullptr, name);
+  return searchPath(name, passesTestFile);
+}
+
+bool isExecutableFile(const char* path) {
+  struct stat status;
+  // The effective ids decide, as for the exec that follows (AT_EACCESS).
+  return stat(path, &status) == 0 && S_ISREG(status.st_mode) &&
+         faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0;
+}
+
+char* createProgramPathOnPath(const char* name) {
+  if (!name || !*name || strchr(name, '/')) return nullptr;
+  return searchPath(name, isExecutableFile);
+}
+
+fileDescriptor openRegularFile(const char* path, int64_t* size) {
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer forever; it
+  // changes nothing for the regular files that are read.
+  fileDescriptor fd(openFile(path, O_RDONLY | O_NONBLOCK));
+  // Only regular files have a size to read: a directory, a device or a
+  // file of /proc would report none or a meaningless one.
+  struct stat status;
+  if (fd.valid() && (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)))
+    fd.reset();
+  if (!fd.valid()) throwMessage("Unable to open '%s'", path);
+  *size = status.st_size;
+  return fd;
+}
+
 int64_t getFileSize(const char* path) {
-  fileDescriptor fd = openForReading(path);
-  off_t size = lseek(fd.get(), 0, SEEK_END);
-  if (size < 0) throwMessage("Unable to read '%s': %s", path, strerror(errno));
+  int64_t size;
+  openRegularFile(path, &size);
   return size;
 }
 
 char* createFileContent(const char* path, int64_t offset, int64_t count) {
-  fileDescriptor fd = openForReading(path);
+  int64_t size;
+  fileDescriptor fd = openRegularFile(path, &size);
   ownedString content(new char[count + 1]);
-  int64_t done = 0;
-  while (done < count) {
-    ssize_t n =
-        pread(fd.get(), content.get() + done, count - done, offset + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throwMessage("Unable to read '%s': %s", path, strerror(errno));
-    if (n == 0) break;
-    done += n;
-  }
+  ssize_t done = readAt(fd.get(), content.get(), count, offset);
+  if (done < 0) throwMessage("Unable to read '%s': %s", path, strerror(errno));
   // A file that shrank meanwhile leaves no unread bytes behind the text.
   memset(content.get() + done, 0, count - done + 1);
   return content.release();
 }
 
-char* createFileTail(const char* path, int64_t count, int64_t* size,
-                     int64_t* length) {
-  fileDescriptor fd = openForReading(path);
-  off_t end = lseek(fd.get(), 0, SEEK_END);
-  if (end < 0) throwMessage("Unable to read '%s': %s", path, strerror(errno));
-  int64_t wanted = end < count ? end : count;
-  ownedString content(new char[wanted + 1]);
-  int64_t done = 0;
-  while (done < wanted) {
-    ssize_t n = pread(fd.get(), content.get() + done, wanted - done,
-                      end - wanted + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throwMessage("Unable to read '%s': %s", path, strerror(errno));
-    if (n == 0) break;
-    done += n;
+std::vector<std::string> listFilesWithSuffix(int directoryFd,
+                                             const char* suffix) {
+  std::vector<std::string> names;
+  // The stream takes a descriptor of its own, so the caller's stays open.
+  int own = fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return names;
+  directoryStream dir(fdopendir(own));
+  if (!dir) {
+    close(own);
+    return names;
   }
-  content[done] = 0;
-  *size = end;
-  *length = done;
-  return content.release();
+  while (struct dirent* entry = readdir(dir.get())) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' || !nameHasSuffix(name, suffix)) continue;
+    // Links are followed: a link to a file counts as that file.
+    struct stat status;
+    if (fstatat(directoryFd, name, &status, 0) != 0 ||
+        !S_ISREG(status.st_mode))
+      continue;
+    names.push_back(name);
+  }
+  // std::string compares as unsigned bytes: the order of strcmp.
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void addFiles(stringArray* list, const char* directory, const char* suffix) {
+  fileDescriptor dir(openFile(directory, O_RDONLY | O_DIRECTORY));
+  if (!dir.valid()) return;
+  // Resolved once: resolving it again for each of thousands of entries
+  // would cost more than the listing itself.
+  std::string prefix = entryPathPrefix(directory);
+  for (const std::string& name : listFilesWithSuffix(dir.get(), suffix))
+    list->append(createStringCopy((prefix + name).c_str()));
 }
 
 std::string entryPathPrefix(const char* directory) {

@@ -2,13 +2,16 @@
 // appended string is owned by the receiver. Failures are thrown as owned
 // message strings; nothing here prints.
 //
-// testFile, writeTempFile and addFiles differ between the deliverables and
-// live in pathServicesUnix.cc and pathServicesMac.cc; the build links one.
+// testFile and writeTempFile differ between the deliverables and live in
+// pathServicesUnix.cc and pathServicesMac.cc; the build links one.
 #ifndef LAUNCHER_UTIL_PATHSERVICES_H
 #define LAUNCHER_UTIL_PATHSERVICES_H
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "util/fileHandles.h"
 
 class stringArray;
 
@@ -22,6 +25,17 @@ int testFile(const char* path);
 // the directories of PATH are searched in order and the first candidate
 // that passes testFile wins. No execute permission is tested.
 char* createExePath(const char* name);
+
+// True when `path` leads (links followed) to a regular file that the
+// effective user may execute: what a shell's search for a command accepts.
+bool isExecutableFile(const char* path);
+
+// Returns a new absolute path: the first file named `name` (a bare name)
+// in the directories of PATH, in order, that passes isExecutableFile, as a
+// shell finds a command: an entry without execute permission, or a
+// directory, is passed over. An empty element of PATH is the working
+// directory. Null when there is none, or PATH is unset or empty.
+char* createProgramPathOnPath(const char* name);
 
 // Returns a new absolute path. `path` starting with "/" is copied as
 // written. Otherwise its components are applied, as text, to the canonical
@@ -39,6 +53,12 @@ char* createAbsolutePath(const char* base, const char* path);
 // against their source's directory without a system call each.
 char* createPathIn(const char* directory, const char* path);
 
+// Opens the regular file `path` for reading (close-on-exec, without
+// waiting on a FIFO) and stores its size in bytes in `*size`. Throws
+// "Unable to open '%s'" when it cannot be opened or is not a regular file
+// (a directory, a device).
+fileDescriptor openRegularFile(const char* path, int64_t* size);
+
 // Returns the size of the file in bytes. Throws "Unable to open '%s'" when
 // it cannot be opened for reading or is not a regular file (a directory, a
 // device), "Unable to read '%s': <reason>" when its end cannot be found.
@@ -50,12 +70,6 @@ int64_t getFileSize(const char* path);
 // getFileSize does, "Unable to read '%s': <reason>" when reading fails.
 char* createFileContent(const char* path, int64_t offset, int64_t count);
 
-// Returns a new buffer holding the last min(file size, `count`) bytes of the
-// file, then a NUL, and stores the file's size in `*size` and the number of
-// bytes read in `*length`. One open, one read. Throws as createFileContent.
-char* createFileTail(const char* path, int64_t count, int64_t* size,
-                     int64_t* length);
-
 // Creates a new, uniquely named file under /tmp holding `text` (without its
 // terminator), mode 0600, and returns its new path: createTempFile with the
 // platform's template and way of making the file. Throws "Unable to create
@@ -63,10 +77,19 @@ char* createFileTail(const char* path, int64_t count, int64_t* size,
 // could not be written whole is removed again.
 char* writeTempFile(const char* text);
 
-// Appends to `list` the absolute path of every entry of `directory` whose
-// name is longer than `suffix`, ends in exactly `suffix` and has "." just
-// before it. Unix: in the directory's own order. Mac: in alphasort order.
-// A directory that cannot be read adds nothing.
+// The names of the files of the directory open at `directoryFd` whose name
+// passes nameHasSuffix for `suffix`, in byte order (strcmp), whatever
+// order the file system lists them in. Left out: hidden names (a "."
+// first, such as an editor's lock or swap file) and every entry that is
+// not a regular file or a symbolic link to one (directories, FIFOs,
+// sockets, devices, dangling links). An unreadable directory gives none.
+// The descriptor stays with the caller.
+std::vector<std::string> listFilesWithSuffix(int directoryFd,
+                                             const char* suffix);
+
+// Appends to `list` the absolute path, the directory's canonical path and
+// the name, of every file of `directory` that listFilesWithSuffix lists, in
+// its order. A directory that cannot be opened adds nothing.
 void addFiles(stringArray* list, const char* directory, const char* suffix);
 
 // Returns a new copy of the variable's value ("" when set but empty), or

@@ -61,35 +61,3 @@ TEST(pathServicesMac, testFileLeavesNoDescriptorOpen) {
 TEST(pathServicesMac, writeTempFileUsesTheFourLetterTemplate) {
   expectTempFilesWritten(4);
 }
-
-TEST(pathServicesMac, addFilesListsMatchingEntriesInNameOrder) {
-  scratchDirectory scratch;
-  const std::string root = scratch.path();
-  makeListingFixture(root);
-
-  struct suffixCase {
-    const char* suffix;
-    std::vector<std::string> expected;
-  };
-  const suffixCase cases[] = {
-      {"config",
-       {root + "/.config", root + "/Z.config", root + "/a.config",
-        root + "/b.config"}},
-      {"jar",
-       {root + "/.jar", root + "/B.jar", root + "/a.jar", root + "/b.jar",
-        root + "/dangling.jar", root + "/lib.jar"}},
-      {"war", {}},
-  };
-  for (const suffixCase& c : cases) {
-    SCOPED_TRACE(c.suffix);
-    EXPECT_EQ(c.expected, listedAfterAnEntry(root, c.suffix));
-  }
-}
-
-TEST(pathServicesMac, addFilesGivesCanonicalPaths) {
-  expectCanonicalListing();
-}
-
-TEST(pathServicesMac, addFilesOfAnUnreadableDirectoryAddsNothing) {
-  expectUnreadableDirectoryListsNothing();
-}

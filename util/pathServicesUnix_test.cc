@@ -1,5 +1,4 @@
 // The Unix variants of the path services.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -14,27 +13,6 @@
 #include "tests/support/pathServicesChecks.h"
 #include "util/stringArray.h"
 #include "util/strings.h"
-
-namespace {
-
-// The entries of a directory that match `suffix`, in the order in which the
-// directory yields them.
-std::vector<std::string> listingOrder(const std::string& directory,
-                                      const std::string& suffix) {
-  std::vector<std::string> result;
-  DIR* dir = opendir(directory.c_str());
-  while (struct dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name.size() > suffix.size() &&
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-        name[name.size() - suffix.size() - 1] == '.')
-      result.push_back(directory + "/" + name);
-  }
-  closedir(dir);
-  return result;
-}
-
-}  // namespace
 
 TEST(pathServicesUnix, testFileAcceptsAnyExistingEntry) {
   scratchDirectory scratch;
@@ -78,38 +56,4 @@ TEST(pathServicesUnix, createExePathTakesADirectoryOfThatName) {
 
 TEST(pathServicesUnix, writeTempFileMakesAPrivateFileUnderTmp) {
   expectTempFilesWritten(6);
-}
-
-TEST(pathServicesUnix, addFilesListsMatchingEntriesInDirectoryOrder) {
-  scratchDirectory scratch;
-  const std::string root = scratch.path();
-  makeListingFixture(root);
-
-  struct suffixCase {
-    const char* suffix;
-    std::set<std::string> expected;
-  };
-  const suffixCase cases[] = {
-      {"jar",
-       {root + "/a.jar", root + "/.jar", root + "/b.jar", root + "/B.jar",
-        root + "/lib.jar", root + "/dangling.jar"}},
-      {"config",
-       {root + "/a.config", root + "/.config", root + "/b.config",
-        root + "/Z.config"}},
-      {"war", {}},
-  };
-  for (const suffixCase& c : cases) {
-    SCOPED_TRACE(c.suffix);
-    std::vector<std::string> listed = listedAfterAnEntry(root, c.suffix);
-    EXPECT_EQ(c.expected, std::set<std::string>(listed.begin(), listed.end()));
-    EXPECT_EQ(listingOrder(root, c.suffix), listed);
-  }
-}
-
-TEST(pathServicesUnix, addFilesGivesCanonicalPaths) {
-  expectCanonicalListing();
-}
-
-TEST(pathServicesUnix, addFilesOfAnUnreadableDirectoryAddsNothing) {
-  expectUnreadableDirectoryListsNothing();
 }

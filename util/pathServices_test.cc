@@ -234,6 +234,47 @@ TEST_F(pathServicesTest, createExePathSearchesPath) {
   }
 }
 
+// The search for a program to run skips what a shell skips: an entry
+// without execute permission, a directory, a dangling link.
+TEST_F(pathServicesTest, createProgramPathOnPathTakesOnlyExecutableFiles) {
+  const std::string root = scratch.path();
+  for (const char* directory : {"plain", "dir", "dangling", "good", "cwd"})
+    makeDirectory(root + "/" + directory);
+  writeFile(root + "/plain/java", "#!/bin/sh\n", 0644);
+  makeDirectory(root + "/dir/java");
+  makeLink(root + "/nowhere", root + "/dangling/java");
+  writeFile(root + "/good/java", "#!/bin/sh\n", 0755);
+  makeDirectory(root + "/linked");
+  makeLink(root + "/good/java", root + "/linked/java");
+  writeFile(root + "/cwd/java", "#!/bin/sh\n", 0755);
+  enter(root + "/cwd");
+  const std::string skipped =
+      root + "/plain:" + root + "/dir:" + root + "/dangling";
+  struct searchCase {
+    const char* name;
+    std::string path;
+    std::string expected;
+  };
+  const searchCase cases[] = {
+      {"java", skipped + ":" + root + "/good", root + "/good/java"},
+      {"java", skipped, "<none>"},
+      {"java", root + "/linked:" + root + "/good", root + "/linked/java"},
+      {"java", root + "/plain::" + root + "/good", root + "/cwd/java"},
+      {"java", "", "<none>"},
+      {"good/java", root, "<none>"},
+      {"", root + "/good", "<none>"},
+  };
+  for (const searchCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " in PATH " + c.path);
+    setenv("PATH", c.path.c_str(), 1);
+    EXPECT_EQ(c.expected, taken(createProgramPathOnPath(c.name)));
+  }
+  EXPECT_TRUE(isExecutableFile((root + "/linked/java").c_str()));
+  EXPECT_FALSE(isExecutableFile((root + "/plain/java").c_str()));
+  EXPECT_FALSE(isExecutableFile((root + "/dir/java").c_str()));
+  EXPECT_FALSE(isExecutableFile((root + "/dangling/java").c_str()));
+}
+
 TEST_F(pathServicesTest, createExePathOfANameWithASlash) {
   makeDirectory(scratch / "real");
   makeLink(scratch / "real", scratch / "viaLink");
@@ -398,5 +439,90 @@ TEST(pathServices, nameHasSuffix) {
   for (const suffixCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " / " + c.suffix);
     EXPECT_EQ(c.matches, nameHasSuffix(c.name, c.suffix));
+  }
+}
+
+namespace {
+
+// What addFiles appends for `suffix` to a list that already holds an
+// entry, which must stay first.
+std::vector<std::string> listedAfterAnEntry(const std::string& directory,
+                                            const char* suffix) {
+  stringArray list;
+  list.append(createStringCopy("earlier"));
+  addFiles(&list, directory.c_str(), suffix);
+  std::vector<std::string> listed = contents(list);
+  if (listed.empty() || listed.front() != "earlier") {
+    ADD_FAILURE() << "the entry already in the list did not stay first";
+    return listed;
+  }
+  listed.erase(listed.begin());
+  return listed;
+}
+
+}  // namespace
+
+// "includedir" and "addjars" take the files of a directory in byte order,
+// whatever order the file system keeps, and only files: hidden names (an
+// editor's lock file), directories, FIFOs and dangling links are passed
+// over, a link to a file counts as the file.
+TEST(pathServices, addFilesListsFilesInByteOrder) {
+  scratchDirectory scratch;
+  const std::string root = scratch.path();
+  // Made out of name order, so that the directory's own order rarely
+  // happens to be sorted.
+  for (const char* name :
+       {"b.config", "a.jar", "10-base.config", "a.config", "a.cfg",
+        "Z.config", ".config", ".#a.config", ".hidden.jar", "a.config.old",
+        "A.CONFIG", "config", "B.jar", ".jar", "jar", "xjar", "a.jar.bak",
+        "A.JAR", "b.jar", "2-late.config", "\xc3\xa9.config", "~.config"})
+    writeFile(root + "/" + name, "");
+  ASSERT_EQ(0, mkdir((root + "/lib.jar").c_str(), 0700));
+  ASSERT_EQ(0, mkfifo((root + "/pipe.config").c_str(), 0600));
+  ASSERT_EQ(0, symlink("gone", (root + "/dangling.jar").c_str()));
+  ASSERT_EQ(0, symlink("b.jar", (root + "/c-link.jar").c_str()));
+  ASSERT_EQ(0, symlink("lib.jar", (root + "/d-link.jar").c_str()));
+
+  struct suffixCase {
+    const char* suffix;
+    std::vector<std::string> expected;
+  };
+  const suffixCase cases[] = {
+      {"config",
+       {root + "/10-base.config", root + "/2-late.config",
+        root + "/Z.config", root + "/a.config", root + "/b.config",
+        root + "/~.config", root + "/\xc3\xa9.config"}},
+      {"jar",
+       {root + "/B.jar", root + "/a.jar", root + "/b.jar",
+        root + "/c-link.jar"}},
+      {"war", {}},
+  };
+  for (const suffixCase& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    EXPECT_EQ(c.expected, listedAfterAnEntry(root, c.suffix));
+  }
+}
+
+TEST(pathServices, addFilesGivesCanonicalPaths) {
+  scratchDirectory scratch;
+  ASSERT_EQ(0, mkdir((scratch / "real").c_str(), 0700));
+  writeFile(scratch / "real/app.jar", "");
+  ASSERT_EQ(0, symlink("real", (scratch / "link").c_str()));
+  for (const std::string& directory :
+       {scratch / "link", scratch / "real/", scratch / "link/../real"}) {
+    SCOPED_TRACE(directory);
+    EXPECT_EQ(std::vector<std::string>{scratch / "real/app.jar"},
+              listedAfterAnEntry(directory, "jar"));
+  }
+}
+
+TEST(pathServices, addFilesOfAnUnreadableDirectoryAddsNothing) {
+  scratchDirectory scratch;
+  writeFile(scratch / "a.jar", "");
+  for (const std::string& directory : {scratch / "missing", scratch / "a.jar",
+                                       std::string()}) {
+    SCOPED_TRACE(directory);
+    EXPECT_EQ(std::vector<std::string>{},
+              listedAfterAnEntry(directory, "jar"));
   }
 }

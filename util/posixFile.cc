@@ -34,9 +34,13 @@ bool transferAll(const void* data, size_t length, transferFunction transfer) {
 }  // namespace
 
 int openFile(const char* path, int flags, mode_t mode) {
+  return openFileAt(AT_FDCWD, path, flags, mode);
+}
+
+int openFileAt(int directoryFd, const char* path, int flags, mode_t mode) {
   int fd;
   do {
-    fd = open(path, flags | O_CLOEXEC, mode);
+    fd = openat(directoryFd, path, flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -51,6 +55,19 @@ bool sendAll(int fd, const void* data, size_t length) {
   return transferAll(data, length, [fd](const char* at, size_t left) {
     return send(fd, at, left, MSG_NOSIGNAL);
   });
+}
+
+ssize_t readAt(int fd, void* data, size_t length, off_t offset) {
+  char* at = static_cast<char*>(data);
+  size_t done = 0;
+  while (done < length) {
+    ssize_t n = pread(fd, at + done, length - done, offset + (off_t)done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += (size_t)n;
+  }
+  return (ssize_t)done;
 }
 
 bool readAll(int fd, std::string* text) {

@@ -14,6 +14,11 @@
 // caller closes, or -1 with errno set.
 int openFile(const char* path, int flags, mode_t mode = 0);
 
+// openFile for `path` relative to the directory open at `directoryFd`
+// (openat; AT_FDCWD means the working directory, and an absolute `path`
+// ignores it).
+int openFileAt(int directoryFd, const char* path, int flags, mode_t mode = 0);
+
 // Writes all `length` bytes at `data` to `fd`, going on after interruptions
 // and short writes. True when every byte was written; false with errno set
 // otherwise (how much was written is then unknown).
@@ -22,6 +27,13 @@ bool writeAll(int fd, const void* data, size_t length);
 // writeAll for a socket, through send with MSG_NOSIGNAL: a peer that has
 // gone makes it return false instead of raising SIGPIPE.
 bool sendAll(int fd, const void* data, size_t length);
+
+// Reads up to `length` bytes of `fd` at `offset` into `data` (pread: the
+// file position stays), going on after interruptions and short reads until
+// all are read or the file ends. Returns how many were read (fewer than
+// `length` only where the file ends), or -1 with errno set when a read
+// fails.
+ssize_t readAt(int fd, void* data, size_t length, off_t offset);
 
 // Appends what `fd` holds from its current position to its end to `text`.
 // False, with errno set, when a read fails.

@@ -1,9 +1,17 @@
 #include "runners/childProcess/argumentFile.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include <cstring>
 
+#include "util/fileHandles.h"
+#include "util/posixFile.h"
 #include "util/tempFile.h"
 
 extern char** environ;
@@ -56,4 +64,45 @@ char* writeArgumentFile(char* const* argv) {
     text += '\n';
   }
   return createTempFile("/tmp/tavimor-args-XXXXXX", text.c_str());
+}
+
+namespace {
+
+// A new file without a name that only this process holds, not
+// close-on-exec; -1 with errno set when none can be made.
+int createNamelessFile() {
+#ifdef __linux__
+  return memfd_create("tavimor-options", 0);
+#else
+  char pattern[] = "/tmp/tavimor-options-XXXXXX";
+  int fd = mkstemp(pattern);
+  if (fd >= 0) unlink(pattern);
+  return fd;
+#endif
+}
+
+}  // namespace
+
+int createPrivateArgumentFile(const std::vector<const char*>& options) {
+  std::string text;
+  for (const char* option : options) {
+    text += quoteForArgumentFile(option);
+    text += '\n';
+  }
+  fileDescriptor fd(createNamelessFile());
+  if (!fd.valid()) return -1;
+  // Read through /dev/fd, the file may share this descriptor's position:
+  // it is put back at the start.
+  if (!writeAll(fd.get(), text.data(), text.size()) ||
+      lseek(fd.get(), 0, SEEK_SET) != 0)
+    return -1;
+  return fd.release();
+}
+
+std::string argumentFileReference(int fd) {
+#ifdef __linux__
+  return "@/proc/self/fd/" + std::to_string(fd);
+#else
+  return "@/dev/fd/" + std::to_string(fd);
+#endif
 }

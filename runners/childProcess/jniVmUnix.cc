@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "launch/launchContext.h"
@@ -15,7 +16,9 @@
 #include "runtime/javaCommandLine.h"
 #include "runtime/javaRuntimeSearch.h"
 #include "runtime/startupCache.h"
+#include "util/processGlobals.h"
 #include "util/strings.h"
+#include "util/terminationSignals.h"
 
 namespace {
 
@@ -72,6 +75,32 @@ class signalForwarding {
   sigset_t savedMask;
 };
 
+// Sets the disposition of SIGCHLD to its default for the life of the
+// object, then restores the caller's. A parent that ignores SIGCHLD (and
+// hands that on through exec) would otherwise have the kernel reap the
+// child at once, so that waiting for it finds none.
+class defaultChildSignal {
+ public:
+  defaultChildSignal() { sigaction(SIGCHLD, &standard(), &saved); }
+  ~defaultChildSignal() { sigaction(SIGCHLD, &saved, nullptr); }
+  defaultChildSignal(const defaultChildSignal&) = delete;
+  defaultChildSignal& operator=(const defaultChildSignal&) = delete;
+
+  static const struct sigaction& standard() {
+    static struct sigaction action = [] {
+      struct sigaction made;
+      memset(&made, 0, sizeof made);
+      made.sa_handler = SIG_DFL;
+      sigemptyset(&made.sa_mask);
+      return made;
+    }();
+    return action;
+  }
+
+ private:
+  struct sigaction saved;
+};
+
 }  // namespace
 
 jniVmUnix::jniVmUnix() {}
@@ -81,6 +110,9 @@ bool jniVmUnix::nothingLeftAfterJava(const launchContext& launch) const {
 }
 
 void jniVmUnix::execJava(char* const* argv) const {
+  // Java waits for processes of its own: it starts with the default
+  // SIGCHLD, whatever the launcher's parent ignored.
+  sigaction(SIGCHLD, &defaultChildSignal::standard(), nullptr);
   execv(javaPath, argv);
   const char* reason = strerror(errno);
   dprintf(STDERR_FILENO, "Unable to execute the Java program '%s': %s\n",
@@ -104,17 +136,20 @@ int jniVmUnix::chooseRuntime() {
   return choice.version;
 }
 
-std::vector<char*> jniVmUnix::createArguments(const javaCommandLine& line,
-                                              int runtimeVersion,
-                                              launchContext& launch,
-                                              ownedString* file) {
-  std::vector<char*> argv;
+void jniVmUnix::createArguments(const javaCommandLine& line,
+                                int runtimeVersion, launchContext& launch,
+                                javaArguments* arguments) {
+  std::vector<char*>& argv = arguments->argv;
+  arguments->options = line.getOptions();
   argv.push_back(javaPath);
   argv.insert(argv.end(), line.getOptions().begin(), line.getOptions().end());
   argv.push_back(mainClass);
   for (int i = 0; i < params.size(); i++) argv.push_back(params[i]);
   argv.push_back(nullptr);
-  if (commandLineFits(argv.data())) return argv;
+  if (commandLineFits(argv.data())) {
+    hidePrivateOptions(runtimeVersion, arguments);
+    return;
+  }
 
   // Thousands of jars on the class path break execv's limits; Java 9 and
   // later read the arguments from a file instead.
@@ -123,10 +158,49 @@ std::vector<char*> jniVmUnix::createArguments(const javaCommandLine& line,
         "The class path is too long for the Java runtime '%s': Java 9 or "
         "later is needed to pass it through an argument file.",
         javaPath);
+  terminationSignalsHeld held;
   ownedString path(writeArgumentFile(argv.data()));
   launch.addTempFile(path.get());
-  file->reset(createString("@", path.get()));
-  return {javaPath, file->get(), nullptr};
+  arguments->argumentFileOption.reset(createString("@", path.get()));
+  argv = {javaPath, arguments->argumentFileOption.get(), nullptr};
+}
+
+void jniVmUnix::hidePrivateOptions(int runtimeVersion,
+                                   javaArguments* arguments) {
+  std::vector<char*> kept;
+  std::vector<const char*> hidden;
+  size_t firstHidden = 0;
+  for (char* option : arguments->options) {
+    if (!isPrivateVmOption(option)) {
+      kept.push_back(option);
+      continue;
+    }
+    if (hidden.empty()) firstHidden = kept.size();
+    hidden.push_back(option);
+  }
+  if (hidden.empty()) return;
+  if (runtimeVersion >= 1 && runtimeVersion < 9) {
+    if (debug)
+      printf(
+          "copyenv: Java %d reads no argument files: the values stand on its "
+          "command line, which other users can read\n",
+          runtimeVersion);
+    return;
+  }
+  arguments->privateOptions.reset(createPrivateArgumentFile(hidden));
+  if (!arguments->privateOptions.valid())
+    throwMessage("Unable to pass the copyenv values to Java privately: %s",
+                 strerror(errno));
+  arguments->privateReference =
+      argumentFileReference(arguments->privateOptions.get());
+  kept.insert(kept.begin() + firstHidden, &arguments->privateReference[0]);
+  std::vector<char*>& argv = arguments->argv;
+  std::vector<char*> rest(argv.begin() + 1 + arguments->options.size(),
+                          argv.end());
+  argv.assign(1, javaPath);
+  argv.insert(argv.end(), kept.begin(), kept.end());
+  argv.insert(argv.end(), rest.begin(), rest.end());
+  arguments->options = kept;
 }
 
 void jniVmUnix::run(launchContext& launch) {
@@ -134,31 +208,44 @@ void jniVmUnix::run(launchContext& launch) {
   int runtimeVersion = chooseRuntime();
 
   javaCommandParts parts = getCommandParts();
-  ownedString executable(launch.createResolvedOwnPath());
-  startupCache cache(getStartupCacheDirectory(), executable.get(), parts,
-                     javaPath, runtimeVersion);
-  if (!cache.getListFile().empty())
-    launch.addTempFile(cache.getListFile().c_str());
-  parts.addedOptions = &cache.getOptions();
+  std::unique_ptr<startupCache> cache;
+  {
+    ownedString executable(launch.createResolvedOwnPath());
+    // The class list is made and registered for removal as one step.
+    terminationSignalsHeld held;
+    cache = std::make_unique<startupCache>(getStartupCacheDirectory(),
+                                           executable.get(), parts, javaPath,
+                                           runtimeVersion);
+    if (!cache->getListFile().empty())
+      launch.addTempFile(cache->getListFile().c_str());
+  }
+  parts.addedOptions = &cache->getOptions();
   javaCommandLine line(parts, runtimeVersion, javaCommandLine::forChildProcess);
-  cache.prepareCreation(line);
+  cache->prepareCreation(line);
+  javaArguments arguments;
+  createArguments(line, runtimeVersion, launch, &arguments);
+  char* const* argv = arguments.argv.data();
   line.echoHead(javaPath);
   line.echoParams();
-  ownedString argumentFileOption;
-  std::vector<char*> argv =
-      createArguments(line, runtimeVersion, launch, &argumentFileOption);
 
   // Flushed now so that the echo precedes Java's output and the child does
   // not inherit unwritten bytes that it would write a second time.
   fflush(stdout);
   fflush(stderr);
-  if (nothingLeftAfterJava(launch) && !cache.hasWorkAfterJava())
-    execJava(argv.data());
-  waitForJava(argv.data());
-  cache.afterJava();
+  if (nothingLeftAfterJava(launch) && !cache->hasWorkAfterJava())
+    execJava(argv);
+  waitForJava(argv);
+  // The copyenv values' file is not handed on to the background creation,
+  // which outlives the launch.
+  arguments.privateOptions.reset();
+  // The class list moves to the background creation under a name of its
+  // own as one step, out of reach of a signal that ends the launch.
+  terminationSignalsHeld held;
+  cache->afterJava();
 }
 
 void jniVmUnix::waitForJava(char* const* argv) {
+  defaultChildSignal waitable;
   signalForwarding forwarding;
   pid_t pid = fork();
   if (pid < 0) throw createStringCopy("fork failed");

@@ -3,9 +3,12 @@
 #ifndef LAUNCHER_RUNNERS_CHILDPROCESS_JNIVMUNIX_H
 #define LAUNCHER_RUNNERS_CHILDPROCESS_JNIVMUNIX_H
 
+#include <string>
 #include <vector>
 
 #include "launch/javaVm.h"
+#include "util/fileHandles.h"
+#include "util/strings.h"
 
 class javaCommandLine;
 class launchContext;
@@ -25,8 +28,10 @@ class jniVmUnix : public javaVm {
   // signal N ended it). SIGTERM and SIGHUP sent to the launcher are passed
   // on to the child; SIGINT and SIGQUIT, which reach the child through the
   // terminal, are ignored while it runs. Signals that the launcher was
-  // started with ignored (nohup) stay ignored, for Java too. A child that cannot execute the
-  // Java program reports why on standard error and ends with status 127.
+  // started with ignored (nohup) stay ignored, for Java too, except SIGCHLD:
+  // waiting needs its default, and Java starts with it. A child that cannot
+  // execute the Java program reports why on standard error and ends with
+  // status 127.
   // A command line beyond execv's limits goes to Java 9 and later through
   // an argument file, deleted with the launch's other temporary files.
   // Throws "Main class not defined.", the no-runtime message, "fork failed"
@@ -52,14 +57,31 @@ class jniVmUnix : public javaVm {
   // "javaversion"), makes its java program the Java path and returns its
   // version (0: unknown).
   int chooseRuntime();
-  // The argument vector of `java` for `line`: the program, the options, the
-  // main class and the parameters, null-terminated; borrowed from `line`
-  // and this description. A vector beyond execv's limits is replaced by
-  // one that names an argument file, registered with `launch`; `file`
-  // keeps the option that names it.
-  std::vector<char*> createArguments(const javaCommandLine& line,
-                                     int runtimeVersion, launchContext& launch,
-                                     ownedString* file);
+  // What `java` is started with.
+  struct javaArguments {
+    // The program, the options, the main class and the parameters,
+    // null-terminated; borrowed from the command line, this description
+    // and the holders of this object.
+    std::vector<char*> argv;
+    // The options among them, as `java` receives them (borrowed likewise).
+    std::vector<char*> options;
+    ownedString argumentFileOption;  // "@<file>" of a long command line
+    std::string privateReference;    // "@/proc/self/fd/N" of the secrets
+    fileDescriptor privateOptions;   // the file that it names
+  };
+  // Fills `arguments` for `line`. The private options ("copyenv" values)
+  // go into a private argument file that Java reads through an inherited
+  // descriptor (Java 9 and later, and a runtime of unknown version), so
+  // that no other user sees them in the process's command line; Java 8 and
+  // older read no argument files and get them on the command line, which
+  // "+DEBUG" says. A vector beyond execv's limits is replaced by one that
+  // names an argument file under /tmp (mode 0600), registered with
+  // `launch`, that holds everything.
+  void createArguments(const javaCommandLine& line, int runtimeVersion,
+                       launchContext& launch, javaArguments* arguments);
+  // Moves the private options of `arguments` into a private argument file,
+  // as createArguments describes.
+  void hidePrivateOptions(int runtimeVersion, javaArguments* arguments);
   // True when `launch` has no temporary file to delete and there is no
   // restart code to act on once Java has ended.
   bool nothingLeftAfterJava(const launchContext& launch) const;

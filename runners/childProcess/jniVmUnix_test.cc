@@ -581,19 +581,28 @@ TEST_F(jniVmUnixTest, runRestoresTheCallersSignalHandling) {
 TEST_F(jniVmUnixTest, javaKeepsTheSignalsTheCallerIgnoredAndNoOthers) {
   // Under nohup the launcher starts with SIGHUP ignored: Java must inherit
   // that, while the SIGINT and SIGQUIT that the launcher itself ignores
-  // during the run act as usual for Java.
-  struct sigaction ignore, previous;
+  // during the run act as usual for Java. An ignored SIGCHLD would keep the
+  // launcher from waiting for Java: it is waited for all the same, and
+  // Java starts with the default.
+  struct sigaction ignore, previousHangUp, previousChild;
   memset(&ignore, 0, sizeof ignore);
   sigemptyset(&ignore.sa_mask);
   ignore.sa_handler = SIG_IGN;
-  sigaction(SIGHUP, &ignore, &previous);
+  sigaction(SIGHUP, &ignore, &previousHangUp);
+  sigaction(SIGCHLD, &ignore, &previousChild);
   std::string ignored = scratch / "ignored";
   childRunner vm;
   vm.setJavaPath(copy(standIn(
-      "j/bin/java", "grep '^SigIgn:' /proc/$$/status > '" + ignored + "'")));
+      "j/bin/java",
+      "grep '^SigIgn:' /proc/$$/status > '" + ignored + "'; exit 6")));
   vm.setMainClass(copy("Main"));
   vm.run();
-  sigaction(SIGHUP, &previous, nullptr);
+  struct sigaction childAfter;
+  sigaction(SIGCHLD, nullptr, &childAfter);
+  sigaction(SIGHUP, &previousHangUp, nullptr);
+  sigaction(SIGCHLD, &previousChild, nullptr);
+  EXPECT_EQ(6, vm.getExitCode());
+  EXPECT_EQ(SIG_IGN, childAfter.sa_handler);  // the caller's, restored
 
   std::string line = readFile(ignored);
   ASSERT_EQ(0u, line.find("SigIgn:")) << line;
@@ -602,6 +611,7 @@ TEST_F(jniVmUnixTest, javaKeepsTheSignalsTheCallerIgnoredAndNoOthers) {
   EXPECT_FALSE(mask & (1ULL << (SIGINT - 1))) << line;
   EXPECT_FALSE(mask & (1ULL << (SIGQUIT - 1))) << line;
   EXPECT_FALSE(mask & (1ULL << (SIGTERM - 1))) << line;
+  EXPECT_FALSE(mask & (1ULL << (SIGCHLD - 1))) << line;
 }
 
 namespace {
@@ -724,8 +734,11 @@ TEST_F(jniVmUnixTest, startupCacheListsClassesAndCreatesTheArchiveAfterwards) {
     std::string java =
         cacheStandIn(scratch / (std::string("jdk") + c.version), c.version, runs);
     std::string cache = scratch / (std::string("cache") + c.version);
+    // A system property such as a copyenv value changes nothing archived
+    // and stays off the creation's command line, which every user reads.
     strings options = {"-Xmx64m", "-javaagent:/nonexistent/agent.jar",
-                       "-Xlog:gc:file=/nonexistent/gc.log"};
+                       "-Xlog:gc:file=/nonexistent/gc.log",
+                       "-Dtavimor.copyenv.TOKEN=s3cret"};
 
     std::string first = launchWithCache(java, cache, runs, options);
     std::string key = listedKey(first, cache);
@@ -750,7 +763,7 @@ TEST_F(jniVmUnixTest, startupCacheListsClassesAndCreatesTheArchiveAfterwards) {
     EXPECT_TRUE(has(made[0], " -XX:SharedArchiveFile=" + archive + ".creating."))
         << made[0];
     EXPECT_FALSE(has(made[0], "agent") || has(made[0], "gc.log") ||
-                 has(made[0], "Main"))
+                 has(made[0], "s3cret") || has(made[0], "Main"))
         << made[0];
 
     std::string second = launchWithCache(java, cache, runs, options);

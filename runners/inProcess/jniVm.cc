@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "launch/launchContext.h"
@@ -15,6 +16,7 @@
 #include "runtime/startupCache.h"
 #include "util/processGlobals.h"
 #include "util/strings.h"
+#include "util/terminationSignals.h"
 
 jniVm* HACKvm = nullptr;
 
@@ -29,6 +31,14 @@ std::string runtimeLibraryOf(jniCreateVmFunction create) {
   return info.dli_fname;
 }
 
+// Hands the class list of `cache` to the background creation, which takes
+// it over under a name of its own: with the termination signals held, so
+// that no signal ends the launch between the two names.
+void handOverClassList(startupCache& cache) {
+  terminationSignalsHeld held;
+  cache.afterJava();
+}
+
 }  // namespace
 
 jniVm::jniVm() : jvm(nullptr), env(nullptr) {}
@@ -40,14 +50,21 @@ void jniVm::run(launchContext& launch) {
   jniCreateVmFunction create = getJniCreateVmPtr(javaPath);
   if (!create) throw createStringCopy("No Java VM entry point available.");
 
-  int version = getLibraryRuntimeVersion(reinterpret_cast<void*>(create));
+  std::string library = runtimeLibraryOf(create);
+  int version = getLibraryRuntimeVersion(library.c_str());
   javaCommandParts parts = getCommandParts();
   ownedString executable(launch.createResolvedOwnPath());
-  startupCache runCache(getStartupCacheDirectory(), executable.get(), parts,
-                        runtimeLibraryOf(create).c_str(), version,
-                        startupCache::inProcess);
-  if (!runCache.getListFile().empty())
-    launch.addTempFile(runCache.getListFile().c_str());
+  std::unique_ptr<startupCache> cacheHolder;
+  {
+    // The class list is made and registered for removal as one step.
+    terminationSignalsHeld held;
+    cacheHolder = std::make_unique<startupCache>(
+        getStartupCacheDirectory(), executable.get(), parts,
+        library.c_str(), version, startupCache::inProcess);
+    if (!cacheHolder->getListFile().empty())
+      launch.addTempFile(cacheHolder->getListFile().c_str());
+  }
+  startupCache& runCache = *cacheHolder;
   parts.addedOptions = &runCache.getOptions();
   javaCommandLine line(parts, version, javaCommandLine::forInProcess);
   runCache.prepareCreation(line);
@@ -66,7 +83,7 @@ void jniVm::run(launchContext& launch) {
     setExitCode(1);
   }
   jvm->DestroyJavaVM();
-  runCache.afterJava();
+  handOverClassList(runCache);
   cache = nullptr;
   this->launch = nullptr;
 }
@@ -149,7 +166,7 @@ jstring jniVm::platformToJavaString(const char* s) {
 void jniVm::endedByJava(int code) {
   // The runtime has listed every class it loaded by now; the creation of
   // the archive waits for this process to end before it reads the list.
-  if (cache) cache->afterJava();
+  if (cache) handOverClassList(*cache);
   if (launch) launch->deleteTempFiles();
   setExitCode(code);
   if (launch && shouldRestart()) launch->restart();

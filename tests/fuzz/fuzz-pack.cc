@@ -9,7 +9,11 @@
 // Names and comments flagged UTF-8 that hold control characters, which it
 // refuses though Java reads them, lose the flag in the copy it checks.)
 // The first byte picks the size of the image in front and whether the jar
-// is merged with itself as its own library.
+// is merged with itself as its own library. As launcher-pack does, the
+// jars are checked before anything is inflated, here with a limit of 256
+// bytes of content per byte of input: an accepted input's archive must not
+// read back to more (but for the line feed that joining provider files may
+// add).
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "pack/jarMerge.h"
+#include "pack/packer.h"
 #include "archive/zipFormat.h"
 #include "archive/zipReader.h"
 #include "archive/zipWriter.h"
@@ -92,8 +97,11 @@ void hideTextLibzipMisreads(std::string* archive) {
   }
 }
 
-// Every entry of the archive at `path` reads back; returns how many.
-zip_int64_t readBack(const std::string& path) {
+const uint64_t kContentPerInputByte = 256;
+
+// Every entry of the archive at `path` reads back; returns how many, and
+// adds the bytes of their contents to `*content`.
+zip_int64_t readBack(const std::string& path, uint64_t* content) {
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
   if (!archive) abort();
@@ -103,8 +111,8 @@ zip_int64_t readBack(const std::string& path) {
     if (!file) abort();
     char buffer[4096];
     zip_int64_t got;
-    while ((got = zip_fread(file, buffer, sizeof buffer)) > 0) {
-    }
+    while ((got = zip_fread(file, buffer, sizeof buffer)) > 0)
+      *content += (uint64_t)got;
     if (got < 0) abort();
     zip_fclose(file);
   }
@@ -130,10 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   stringSink sink;
   size_t planned;
+  const uint64_t limit = kContentPerInputByte * size;
   try {
     zipReader jar(input);
     std::vector<const zipReader*> jars{&jar};
     if (merged) jars.push_back(&jar);
+    checkJarsBeforeInflating(jars, limit);
     mergePlan plan = planMerge(jars);
     sink.text = image;
     zipWriter archive(&sink, image.size());
@@ -146,6 +156,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   hideTextLibzipMisreads(&sink.text);
   writeWhole(output, sink.text);
-  if (readBack(output) != (zip_int64_t)planned) abort();
+  uint64_t content = 0;
+  if (readBack(output, &content) != (zip_int64_t)planned) abort();
+  // A joined provider file may end its last line with a line feed its
+  // input lacked: one byte per entry.
+  if (content > limit + planned) abort();
   return 0;
 }

@@ -130,11 +130,12 @@ bool setsVariable(const std::vector<std::string>& environment,
 }
 
 // A copy of launcher-unix: an ELF program in a scratch directory, or the
-// built one, that does not link the Java VM as launcher-mac does (the VM
+// built one or its twin, that does not link the Java VM as launcher-mac does (the VM
 // is far too slow and noisy under valgrind).
 bool isLauncherUnixCopy(const std::string& program) {
   std::string name = program.substr(program.rfind('/') + 1);
-  if (program.rfind("/tmp/launcher-test-", 0) != 0 && name != "launcher-unix")
+  if (program.rfind("/tmp/launcher-test-", 0) != 0 && name != "launcher-unix" &&
+      name != "launcher-unix-dynamic")
     return false;
   std::string content = readFile(program);
   return content.compare(0, 4, "\177ELF") == 0 &&
@@ -156,6 +157,11 @@ std::string findOnPath(const std::string& name) {
 }
 
 }  // namespace
+
+const char* launcherUnixProgram() {
+  const char* valgrind = getenv("LAUNCHER_VALGRIND");
+  return valgrind && *valgrind ? LAUNCHER_UNIX_TWIN : LAUNCHER_UNIX_BUILT;
+}
 
 runResult runProgram(const std::vector<std::string>& argv,
                      const runOptions& options) {
@@ -215,6 +221,7 @@ runResult runProgramAs(const std::string& program,
     dup2(err[1], 2);
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
       _exit(126);
+    for (int ignored : options.ignoredSignals) signal(ignored, SIG_IGN);
     if (options.userId >= 0 &&
         (setgroups(0, nullptr) != 0 || setgid(options.userId) != 0 ||
          setuid(options.userId) != 0))
@@ -351,4 +358,11 @@ std::vector<std::string> localSocket::messages() {
     result.push_back(message);
   }
   return result;
+}
+
+std::vector<std::string> dumpsWith(const std::string& marker) {
+  std::vector<std::string> found;
+  for (const std::string& path : environmentDumps())
+    if (readFile(path).find(marker) != std::string::npos) found.push_back(path);
+  return found;
 }

@@ -78,15 +78,23 @@ struct runOptions {
   std::string input;                     // standard input
   int timeoutSeconds = 120;              // killed (SIGKILL) after this
   int userId = -1;  // >= 0: run as this user and group (needs root)
+  std::vector<int> ignoredSignals;  // started with these signals ignored
 };
+
+// The launcher-unix that the tests run: the built one (fully static where
+// the build links it so), or, with LAUNCHER_VALGRIND set in this process's
+// environment, its twin from the same sources that links the C library
+// dynamically, since valgrind reports false errors inside a static one.
+const char* launcherUnixProgram();
+#define LAUNCHER_UNIX launcherUnixProgram()
 
 // Runs argv[0] with the arguments `argv` (argv[0] is also passed as the
 // program's argument 0) and collects its output.
 //
 // With LAUNCHER_VALGRIND set in the program's environment, a launcher-unix
-// copy (an ELF program in a scratch directory, or one named launcher-unix,
-// that does not link the Java VM) started with itself as argument 0 runs
-// under valgrind's memcheck instead: a memory error or a definite leak ends
+// copy (an ELF program in a scratch directory, or one named launcher-unix
+// or launcher-unix-dynamic, that does not link the Java VM) started with
+// itself as argument 0 runs under valgrind's memcheck instead: a memory error or a definite leak ends
 // it with status 86 and the report is in `err`.
 runResult runProgram(const std::vector<std::string>& argv,
                      const runOptions& options = runOptions());
@@ -155,5 +163,10 @@ class localSocket {
 
 // The names of the environment dump files now in /tmp.
 std::set<std::string> environmentDumps();
+
+// Environment dump files in /tmp whose content holds `marker`: those of
+// launches that ran with the marker in their environment. Other tests may
+// create and delete dumps at the same time, so only the marker tells ours.
+std::vector<std::string> dumpsWith(const std::string& marker);
 
 #endif

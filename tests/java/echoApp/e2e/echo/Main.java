@@ -20,7 +20,10 @@ import java.util.TreeMap;
  *   <li>"restart:FILE:N" counts runs in FILE and ends the first run with
  *       status N, later ones with 0;
  *   <li>"sleep:FILE" announces the launcher's pid and the state of the
- *       environment dump in FILE, then waits to be ended by a signal.
+ *       environment dump in FILE, then waits to be ended by a signal;
+ *   <li>"cmdline" prints "cmdline=" and the process's command line as every
+ *       user can read it (/proc/self/cmdline, its NUL bytes as blanks) and
+ *       "parent=" and the parent's pid.
  * </ul>
  *
  * Every argument, instruction or not, is printed as "arg=...".
@@ -39,6 +42,13 @@ public final class Main {
       if (arg.startsWith("show:")) {
         String name = arg.substring(5);
         props.put(name, String.valueOf(System.getProperty(name)));
+      } else if (arg.equals("cmdline")) {
+        byte[] commandLine = Files.readAllBytes(Paths.get("/proc/self/cmdline"));
+        out.append("cmdline=")
+            .append(new String(commandLine, StandardCharsets.ISO_8859_1).replace('\0', ' '))
+            .append("\nparent=")
+            .append(ProcessHandle.current().parent().map(p -> p.pid()).orElse(-1L))
+            .append('\n');
       }
     }
     for (Map.Entry<String, String> prop : props.entrySet()) {

@@ -1,0 +1,42 @@
+// Reading a configuration source that the user can trust. A configuration
+// decides which program runs (its "javapath", its options), so it is read
+// only when nobody but the user and root could have written it, as OpenSSH
+// reads its files under StrictModes: a file or directory of another user,
+// or one that others may write, is refused rather than read. A symbolic
+// link is followed, and both the link and what it leads to must pass.
+#ifndef LAUNCHER_CONFIG_CONFIGSOURCE_H
+#define LAUNCHER_CONFIG_CONFIGSOURCE_H
+
+#include <string>
+
+#include "util/fileHandles.h"
+
+// The whole text of the configuration file `name`, relative to the
+// directory open at `directoryFd` (AT_FDCWD for a path of its own), read
+// through the one descriptor whose status is checked, so that the file
+// checked is the file read. `shown` is the path that messages name.
+// Throws "Unable to open '<shown>'" when it cannot be opened or is no
+// regular file (a directory, a FIFO, a device), "Unable to read '<shown>':
+// <reason>" when reading fails, and refusalMessage's message when the
+// file, or the symbolic link `name` names, cannot be trusted
+// (distrustOf for the effective user; a link must belong to the user or
+// to root).
+std::string readConfigurationFile(int directoryFd, const char* name,
+                                  const char* shown);
+
+// Opens the directory `path` of an "includedir", links followed. Returns
+// no descriptor when it cannot be opened as a directory (it is missing, or
+// a file): such a directive adds nothing. Throws refusalMessage's message
+// when the directory, or the symbolic link `path` names, cannot be
+// trusted, as readConfigurationFile does for a file.
+fileDescriptor openConfigurationDirectory(const char* path);
+
+// The one-line refusal to read `path`, a configuration file or (when
+// `directory`) a configuration directory, for the reason `reason`
+// (distrustOf's wording, read after "it"), with the way out: the command
+// that takes away the write permission of others, or, for an entry of
+// another user, that only the user's own and root's are read.
+std::string refusalMessage(const char* path, const std::string& reason,
+                           bool directory);
+
+#endif

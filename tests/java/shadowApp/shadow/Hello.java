@@ -1,0 +1,8 @@
+package shadow;
+
+// The application's own Hello.
+public class Hello {
+  public static String who() {
+    return "the application's Hello";
+  }
+}
