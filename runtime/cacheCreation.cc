@@ -1,5 +1,6 @@
 #include "runtime/cacheCreation.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "runtime/cacheFiles.h"
 #include "util/fileHandles.h"
@@ -53,6 +55,28 @@ void waitForEnd(int fd) {
   }
 }
 
+// Closes every descriptor of this process from 3 on but `kept`: what the
+// launch held open (in process, the application's own files and sockets,
+// a listening one among them) must not stay open for as long as the
+// creation runs, nor reach the java program it starts.
+void closeInheritedDescriptors(int kept) {
+  std::vector<int> open;
+  {
+    directoryStream listing(opendir("/proc/self/fd"));
+    if (!listing) listing.reset(opendir("/dev/fd"));
+    if (!listing) return;
+    int own = dirfd(listing.get());
+    while (const struct dirent* entry = readdir(listing.get())) {
+      char* end;
+      long fd = strtol(entry->d_name, &end, 10);
+      if (*end || end == entry->d_name || fd < 3 || fd == kept || fd == own)
+        continue;
+      open.push_back((int)fd);
+    }
+  }
+  for (int fd : open) close(fd);
+}
+
 // The background process itself; never returns.
 [[noreturn]] void create(const archiveCreation& job, int endOfLaunch) {
   // A session of its own, no terminal, no output, every signal as the
@@ -60,6 +84,7 @@ void waitForEnd(int fd) {
   setsid();
   int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
   for (int fd = 0; fd < 3; fd++) dup2(nothing, fd);
+  closeInheritedDescriptors(endOfLaunch);
   for (int signal = 1; signal < NSIG; signal++) {
     struct sigaction action;
     if (sigaction(signal, nullptr, &action) == 0 &&

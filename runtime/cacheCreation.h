@@ -29,7 +29,8 @@ struct archiveCreation {
 // Starts the creation of `creation` in a background process and returns at
 // once; never throws. The background process leaves this process's session
 // (so the terminal's signals and its closing do not reach it), has its
-// standard streams on /dev/null, runs at a lower priority (nice 10) and:
+// standard streams on /dev/null and no other descriptor of this process
+// open, runs at a lower priority (nice 10) and:
 //  - does nothing but remove the list when another process is creating the
 //    same key's archive (it holds KEY.creating) or the archive is already
 //    in place;

@@ -819,8 +819,18 @@ TEST_F(jniVmUnixTest, startupCacheCreatesOneArchiveAtATime) {
   std::string java = cacheStandIn(home, "17.0.2", runs);
   std::string cache = scratch / "cache";
   writeFile(home + "/dump-waits", "");
+  // A descriptor that the launch holds open, not close-on-exec (in process,
+  // say, the application's listening socket): the creation, which outlives
+  // the launch, must not hold it as well.
+  int held[2];
+  ASSERT_EQ(0, pipe(held));
   std::string key = listedKey(launchWithCache(java, cache, runs), cache);
   ASSERT_TRUE(waitUntil([&] { return fileExists(home + "/dump-started"); }));
+  close(held[1]);
+  fcntl(held[0], F_SETFL, O_NONBLOCK);
+  char byte;
+  EXPECT_EQ(0, read(held[0], &byte, 1)) << "the creation holds the write end";
+  close(held[0]);
 
   std::string traced;
   std::string meanwhile;
