@@ -36,8 +36,8 @@ plot floor_max * 1.5 with lines dt 2 lc rgb "#aa3333", \
      ''              using 0:2:3:4 with yerrorbars lc rgb "black" pt 0, \
      ''              using 0:($4*1.04):(sprintf("%.2f ms, ×%.2f", $2, $5)) with labels offset 0,0.8 font ",10"
 
-# Bottom left: the start-up cache on clojure, per runtime.
-set title "Start-up cache on clojure, per runtime\n(median, whiskers: quartiles, label: ratio to java -jar)"
+# Bottom left: the start-up cache on clojure and Saxon-HE, per runtime.
+set title "Start-up cache on clojure and Saxon-HE, per runtime\n(median, whiskers: quartiles, label: ratio to java -jar)"
 set ylabel "wall-clock time (ms)"
 set xrange [-0.8:*]
 set yrange [0:*]

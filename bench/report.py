@@ -4,8 +4,10 @@ files that bench/chart.gp draws.
 
 Usage: report.py DATA_DIR JAVA OUT.md
        report.py --own-cost DATA_DIR
+       report.py --cache-only DATA_DIR OUT.md
 With --own-cost only the launcher's own cost is reported, on standard
-output (bench/run --own-cost).
+output (bench/run --own-cost); with --cache-only only the start-up cache's
+tables, into OUT.md (bench/run --cache-only).
 """
 
 import glob
@@ -20,8 +22,11 @@ import sys
 import zipfile
 
 own_cost_only = sys.argv[1:2] == ["--own-cost"]
+cache_only = sys.argv[1:2] == ["--cache-only"]
 if own_cost_only:
     data = sys.argv[2]
+elif cache_only:
+    data, out = sys.argv[2:4]
 else:
     data, java, out = sys.argv[1:4]
 
@@ -61,22 +66,30 @@ COSTS = [
     ("noop-dynamic", "launcher-unix-dynamic single file (the twin that "
      "links the C library dynamically; comparison only)", "dynamic twin"),
 ]
-CLOJURE_JAR = "/usr/share/java/clojure.jar"
+# The applications of the start-up cache measurements: (key in the data
+# files, name, the jar, what it runs), and the launches compared, keyed by
+# interleave.py's labels, with their names in the tables and in the chart.
+CACHE_APPS = [
+    ("clojure", "clojure", "/usr/share/java/clojure.jar",
+     "Debian's clojure evaluating `(println (reduce + (range 100)))`"),
+    ("saxon", "Saxon-HE", "/usr/share/java/Saxon-HE.jar",
+     "Debian's Saxon-HE running an XSLT 3 grouping of 200 items "
+     "(`bench/saxon`)"),
+]
 CACHE_RUNS = [
-    ("jar", "`java -jar clojure.jar`", "java -jar"),
-    ("first", "packed, recording launch (no cache yet)", "first launch"),
-    ("later", "packed, later launch (cache present)", "later launch"),
-    ("libraries", "packed with the libraries its manifest's `Class-Path` "
-     "names (comparison), later launch", "libraries packed"),
+    ("jar", "`java -jar`", "java -jar"),
+    ("first", "packed, first launch (lists the classes)", "first launch"),
+    ("later", "packed, later launch (archive present)", "later launch"),
 ]
 
 
-def cache_targets(version):
-    """(later launches at least this many times faster than java -jar,
-    recording launch at most this many times java -jar's time): the
-    ahead-of-time cache of Java 24+, the class archive of Java 13-23."""
-    return (1.6, 1.15) if int(version) >= 24 else (1.25, 1.15)
-
+def cache_targets(app, version):
+    """(later launches at least this many times faster than java -jar, or
+    None where no target is set; first launch at most this many times
+    java -jar's time)."""
+    if app == "clojure":
+        return (2.4 if int(version) >= 24 else 2.0), 1.10
+    return None, 1.10
 
 
 # --- statistics ---------------------------------------------------------------
@@ -195,45 +208,6 @@ def time_text(ms):
     return "%.1f µs" % (ms * 1000)
 
 
-def manifest_class_path_classes(jar):
-    """The classes of the jars that `jar`'s manifest Class-Path names."""
-    classes = set()
-    try:
-        with zipfile.ZipFile(jar) as archive:
-            manifest = archive.read("META-INF/MANIFEST.MF").decode()
-    except (OSError, KeyError, zipfile.BadZipFile):
-        return classes
-    manifest = manifest.replace("\r\n ", "").replace("\n ", "")
-    match = re.search(r"^Class-Path: *(.*)$", manifest, re.M)
-    for entry in (match.group(1).split() if match else []):
-        path = os.path.join(os.path.dirname(os.path.realpath(jar)), entry)
-        try:
-            with zipfile.ZipFile(path) as library:
-                classes.update(name[:-len(".class")] for name in library.namelist()
-                               if name.endswith(".class"))
-        except (OSError, zipfile.BadZipFile):
-            pass
-    return classes
-
-
-def recording_log(version):
-    """From the runtime's log of a recording run: (seconds until it started
-    writing as the program ended, seconds of that writing, the classes it
-    left out for an "Unsupported location"), or None without a log."""
-    stamps = []
-    left_out = []
-    for line in read_lines("record-%s.log" % version):
-        match = re.match(r"^\[([0-9.]+)s\]", line)
-        if match:
-            stamps.append(float(match.group(1)))
-        skipped = re.search(r"Skipping (\S+): Unsupported location", line)
-        if skipped:
-            left_out.append(skipped.group(1))
-    if len(stamps) < 2:
-        return None
-    gaps = [(b - a, i + 1) for i, (a, b) in enumerate(zip(stamps, stamps[1:]))]
-    _, after_silence = max(gaps)
-    return stamps[after_silence], stamps[-1] - stamps[after_silence], left_out
 
 
 def class_sources(name):
@@ -253,6 +227,193 @@ def class_sources(name):
             others[source] = others.get(source, 0) + 1
     return total, shared, sorted(((n, s) for s, n in others.items()),
                                  reverse=True)
+
+
+# --- the start-up cache ----------------------------------------------------------
+def load_cache():
+    """{(app, version): rounds} of the cache measurements found."""
+    found = {}
+    for app, *_ in CACHE_APPS:
+        for path in glob.glob(os.path.join(data, "cache-%s-*.json" % app)):
+            version = os.path.basename(path)[len("cache-%s-" % app):-len(".json")]
+            found[(app, version)] = load_rounds("cache-%s-%s" % (app, version))
+    return found
+
+
+def cache_versions(found):
+    return sorted({version for _, version in found}, key=int, reverse=True)
+
+
+def cache_target_rows(found):
+    """The rows of the targets table for the start-up cache."""
+    rows = []
+    if not any(int(version) >= 24 for version in cache_versions(found)):
+        rows.append(("start-up cache on Java 24+", "", "not measured", None,
+                     "no Java 24+ runtime installed"))
+    for app, name, _, _ in CACHE_APPS:
+        for version in cache_versions(found):
+            if (app, version) not in found:
+                continue
+            measured = found[(app, version)]
+            faster, slower = cache_targets(app, version)
+            wall = measured["wall"]
+            n = measured["rounds"]
+            jar = statistics.median(wall["jar"])
+            later = statistics.median(wall["later"])
+            speedup_interval = bootstrap(
+                lambda idx: median_of(wall["jar"], idx) /
+                median_of(wall["later"], idx), n)
+            first = statistics.median(wall["first"]) / jar
+            first_interval = bootstrap(
+                lambda idx: median_of(wall["first"], idx) /
+                median_of(wall["jar"], idx), n)
+            rows.append((
+                "start-up cache, %s on Java %s: first launch vs `java -jar` "
+                "(ratio of medians)" % (name, version),
+                "≤ %s×" % fmt(slower, 2),
+                "%s× (%s ms vs %s ms)" % (fmt(first, 2), fmt(
+                    statistics.median(wall["first"]), 0), fmt(jar, 0)),
+                first <= slower, "%d interleaved rounds; 95%% interval %s×–%s×" % (
+                    n, fmt(first_interval[0], 2), fmt(first_interval[1], 2))))
+            rows.append((
+                "start-up cache, %s on Java %s: later launches faster than "
+                "`java -jar` (ratio of medians)" % (name, version),
+                "≥ %s×" % fmt(faster, 2) if faster else "(reported)",
+                "%s× (%s ms)" % (fmt(jar / later, 2), fmt(later, 0)),
+                None if faster is None else jar / later >= faster,
+                "95%% interval %s×–%s×" % (
+                    fmt(speedup_interval[0], 2), fmt(speedup_interval[1], 2))))
+    return rows
+
+
+def emit_cache_section(found):
+    emit("## Start-up cache on real applications")
+    emit("")
+    emit("Two applications from Debian packages, each packed with "
+         "`launcher-pack --startup-cache` together with the libraries its "
+         "manifest's `Class-Path` names (merged into the one file), against "
+         "`java -jar` on the same runtime: %s. The cache is where a user's "
+         "goes, under `$XDG_CACHE_HOME`, here a directory of the run's data "
+         "directory. Per application and runtime these commands ran "
+         "interleaved; before each first launch its cache directory was "
+         "emptied, and before every run the background creation that a "
+         "first launch leaves was ended, so that it never ran beside a "
+         "timed launch. *Ratio* is a median divided by the median of "
+         "`java -jar`." % "; ".join(
+             "%s (`%s`)" % (what, jar) for _, _, jar, what in CACHE_APPS))
+    emit("")
+    if not found:
+        emit("Not measured: no runtime.")
+        emit("")
+        return
+    emit("| application | runtime | launch | median ms | quartiles ms | processor ms | ratio to `java -jar` | median pair ratio |")
+    emit("| --- | --- | --- | --- | --- | --- | --- | --- |")
+    for app, name, _, _ in CACHE_APPS:
+        for version in cache_versions(found):
+            if (app, version) not in found:
+                continue
+            measured = found[(app, version)]
+            wall = measured["wall"]
+            jar = statistics.median(wall["jar"])
+            for i, (key, label, _) in enumerate(CACHE_RUNS):
+                emit("| %s | %s | %s | %s | %s–%s | %s | %s | %s |" % (
+                    name if i == 0 else "",
+                    "Java %s (%d rounds)" % (version, measured["rounds"])
+                    if i == 0 else "", label,
+                    fmt(statistics.median(wall[key]), 0),
+                    fmt(percentile(wall[key], 25), 0),
+                    fmt(percentile(wall[key], 75), 0),
+                    fmt(statistics.median(measured["cpu"][key]), 0),
+                    fmt(statistics.median(wall[key]) / jar, 3),
+                    fmt(statistics.median(pair_ratios(wall, key, "jar")), 3)))
+    emit("")
+    emit("Processor time counts the launch's process and the children it "
+         "waited for (user + system, all cores), so it can exceed the "
+         "wall-clock time; it leaves out the detached background creation.")
+    emit("")
+    for app, name, _, _ in CACHE_APPS:
+        for version in cache_versions(found):
+            if (app, version) not in found:
+                continue
+            made = read_lines("cache-%s-%s-made.txt" % (app, version))
+            runtime = (read_lines("cache-java-%s.txt" % version) or ["?"])[0]
+            emit("%s on Java %s (%s):" % (name, version, runtime))
+            emit("")
+            if made:
+                launch_s, after_s, size = made[0].split()
+                emit("- The first launch lists the classes it loads "
+                     "(`-XX:DumpLoadedClassList`); once it has ended, a "
+                     "detached background process (nice 10) makes the archive "
+                     "from that list (`-Xshare:dump`%s). When the archive of the "
+                     "later launches was made, the first launch took %s s and "
+                     "the archive (%s MiB) was in place %s s after it ended "
+                     "(not part of any timed launch)." % (
+                         ", with `-XX:+AOTClassLinking`" if int(version) >= 24
+                         else "", fmt(float(launch_s), 2),
+                         fmt(int(size) / 1048576.0, 1), fmt(float(after_s), 2)))
+            left = found[(app, version)].get("left_behind", {}).get("first", 0)
+            if left:
+                emit("- Before the run after each first launch, `interleave.py` "
+                     "ended the background creation it had left: %d processes "
+                     "over %d first launches (warm-up included)." % (
+                         left, found[(app, version)]["rounds"] +
+                         found[(app, version)]["warmup"]))
+            later_total, later_shared, later_others = class_sources(
+                "classes-%s-%s-later.log" % (app, version))
+            jar_total, jar_shared, _ = class_sources(
+                "classes-%s-%s-jar.log" % (app, version))
+            if later_total and jar_total:
+                emit("- Where a later launch's time goes (the runtime's class "
+                     "loading log): `java -jar` loaded %d classes, %d of them "
+                     "from the runtime's own archive of JDK classes; a later "
+                     "launch loaded %d, %d from the cache%s." % (
+                         jar_total, jar_shared, later_total, later_shared,
+                         " and the others from %s" % ", ".join(
+                             "%s (%d)" % (source, count)
+                             for count, source in later_others[:3])
+                         if later_others else ""))
+            emit("")
+
+
+def write_cache_chart(found):
+    with open(os.path.join(data, "cache.dat"), "w") as f:
+        f.write("# x label median q1 q3 ratio-to-java-jar colour\n")
+        x = 0
+        for app, name, _, _ in CACHE_APPS:
+            for version in sorted(cache_versions(found), key=int):
+                if (app, version) not in found:
+                    continue
+                wall = found[(app, version)]["wall"]
+                jar = statistics.median(wall["jar"])
+                for colour, (key, _, short) in enumerate(CACHE_RUNS):
+                    median = statistics.median(wall[key])
+                    f.write('%d "%s %s: %s" %f %f %f %f %d\n' % (
+                        x, name, version, short, median,
+                        percentile(wall[key], 25), percentile(wall[key], 75),
+                        median / jar, colour))
+                    x += 1
+                x += 1
+
+# The start-up cache's tables alone (bench/run --cache-only): nothing else
+# was measured.
+if cache_only:
+    lines = []
+    emit = lines.append
+    cache = load_cache()
+    emit("| what | target | measured | met | spread |")
+    emit("| --- | --- | --- | --- | --- |")
+    for what, target, measured, met, note in cache_target_rows(cache):
+        emit("| %s | %s | %s | %s | %s |" % (
+            what, target, measured,
+            "—" if met is None else "met" if met else "**no**", note))
+    emit("")
+    emit_cache_section(cache)
+    emit("Load average (1, 5, 15 min): start %s; end %s." % (
+        (read_lines("load-start.txt") or ["?"])[0],
+        (read_lines("load-end.txt") or ["?"])[0]))
+    with open(out, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    sys.exit(0)
 
 
 # --- the launcher's own cost -----------------------------------------------------
@@ -517,11 +678,8 @@ def launch_interval(key):
 
 
 # --- the start-up cache ----------------------------------------------------------
-cache = {}
-for path in glob.glob(os.path.join(data, "cache-*.json")):
-    version = os.path.basename(path)[len("cache-"):-len(".json")]
-    cache[version] = load_rounds("cache-" + version)
-versions = sorted(cache, key=int, reverse=True)
+cache = load_cache()
+versions = cache_versions(cache)
 
 # --- microbenchmarks --------------------------------------------------------------
 with open(os.path.join(data, "micro.json")) as f:
@@ -589,34 +747,7 @@ targets = [
          time_text(micro_ms("BM_zipCommentWithoutArchive/1073741824")),
          time_text(micro_ms("BM_zipCommentWithoutArchive/65536")))),
 ]
-if not any(int(version) >= 24 for version in versions):
-    targets.append(("start-up cache on Java 24+", "", "not measured", None,
-                    "no Java 24+ runtime installed"))
-for version in versions:
-    faster, slower = cache_targets(version)
-    wall = cache[version]["wall"]
-    n = cache[version]["rounds"]
-    jar = statistics.median(wall["jar"])
-    speedup = jar / statistics.median(wall["later"])
-    speedup_interval = bootstrap(
-        lambda idx: median_of(wall["jar"], idx) / median_of(wall["later"], idx), n)
-    first = statistics.median(wall["first"]) / jar
-    first_interval = bootstrap(
-        lambda idx: median_of(wall["first"], idx) / median_of(wall["jar"], idx), n)
-    targets.append((
-        "start-up cache, Java %s: later launches faster than `java -jar` "
-        "(ratio of medians)" % version, "≥ %s×" % fmt(faster, 2),
-        "%s× (%s ms vs %s ms)" % (fmt(speedup, 2),
-                                  fmt(statistics.median(wall["later"]), 0),
-                                  fmt(jar, 0)),
-        speedup >= faster, "%d interleaved rounds; 95%% interval %s×–%s×" % (
-            n, fmt(speedup_interval[0], 2), fmt(speedup_interval[1], 2))))
-    targets.append((
-        "start-up cache, Java %s: recording launch vs `java -jar` "
-        "(ratio of medians)" % version, "≤ %s×" % fmt(slower, 2),
-        "%s× (%s ms)" % (fmt(first, 2), fmt(statistics.median(wall["first"]), 0)),
-        first <= slower, "95%% interval %s×–%s×" % (
-            fmt(first_interval[0], 2), fmt(first_interval[1], 2))))
+targets += cache_target_rows(cache)
 
 # --- the report -------------------------------------------------------------------
 wait = (read_lines("wait.txt") or ["?"])[0]
@@ -709,112 +840,7 @@ emit("")
 emit_own_cost(emit)
 
 # The start-up cache.
-emit("## Start-up cache on a real application")
-emit("")
-emit("Debian's clojure (`/usr/share/java/clojure.jar`, a few thousand "
-     "classes, its manifest's `Class-Path` naming two more jars) running "
-     "`-e \"(println (reduce + (range 100)))\"`, packed with `launcher-pack "
-     "--startup-cache` (the cache where a user's goes, under "
-     "`$XDG_CACHE_HOME`, here a directory of the run's data directory), "
-     "against `java -jar` on the same runtime. Per runtime, "
-     "these commands ran interleaved; before each recording launch its "
-     "cache directory was removed, and before every run the background "
-     "creation that a Java 24+ recording launch leaves was ended, so that "
-     "it never ran beside a timed launch. *Ratio* is a median divided by "
-     "the median of `java -jar`.")
-emit("")
-if not cache:
-    emit("Not measured: no runtime.")
-else:
-    emit("| runtime | launch | median ms | quartiles ms | processor ms | ratio to `java -jar` | median pair ratio |")
-    emit("| --- | --- | --- | --- | --- | --- | --- |")
-    for version in versions:
-        wall = cache[version]["wall"]
-        jar = statistics.median(wall["jar"])
-        for i, (key, label, _) in enumerate(CACHE_RUNS):
-            emit("| %s | %s | %s | %s–%s | %s | %s | %s |" % (
-                "Java %s (%d rounds)" % (version, cache[version]["rounds"])
-                if i == 0 else "", label, fmt(statistics.median(wall[key]), 0),
-                fmt(percentile(wall[key], 25), 0), fmt(percentile(wall[key], 75), 0),
-                fmt(statistics.median(cache[version]["cpu"][key]), 0),
-                fmt(statistics.median(wall[key]) / jar, 3),
-                fmt(statistics.median(pair_ratios(wall, key, "jar")), 3)))
-    emit("")
-    emit("Processor time counts the launch's process and the children it "
-         "waited for (user + system, all cores), so it can exceed the "
-         "wall-clock time.")
-    emit("")
-    for version in versions:
-        made = read_lines("cache-%s-made.txt" % version)
-        runtime = (read_lines("cache-%s-java.txt" % version) or ["?"])[0]
-        if not made:
-            continue
-        launch_s, after_s = (float(v) for v in made[0].split())
-        emit("Java %s (%s):" % (version, runtime))
-        emit("")
-        if int(version) >= 24:
-            emit("- The recording launch runs with `-XX:AOTMode=record`, "
-                 "which writes the runtime's configuration as the program "
-                 "ends; then a background process creates the cache "
-                 "(`-XX:AOTMode=create`). When the cache of the later "
-                 "launches was made, the recording launch took %s s and the "
-                 "background creation %s s more (not part of any timed "
-                 "launch)." % (fmt(launch_s, 2), fmt(after_s, 2)))
-        else:
-            emit("- The recording launch runs with `-XX:ArchiveClassesAtExit`: "
-                 "the runtime writes the class archive as the program ends, "
-                 "inside the launch, and the launcher moves it into place "
-                 "(%s s when the cache of the later launches was made)."
-                 % fmt(launch_s, 2))
-        left = cache[version].get("left_behind", {}).get("first", 0)
-        if left:
-            emit("- Before the run after each recording launch, `interleave.py` "
-                 "ended what it had left in the background: %d processes over "
-                 "%d recording launches (warm-up included), the cache "
-                 "creation and the launcher process waiting for it." % (
-                     left, cache[version]["rounds"] + cache[version]["warmup"]))
-        log = recording_log(version)
-        if log:
-            program_s, writing_s, left_out = log
-            emit("- Where the recording launch's time goes: in a recording "
-                 "run of java alone with the runtime's log on "
-                 "(`record-%s.log` in the data directory), the program had "
-                 "run its course after %s s, and the runtime then wrote for "
-                 "%s s more before the process ended. That writing happens "
-                 "inside the runtime's exit; the launcher can only wait for "
-                 "it." % (version, fmt(program_s, 2), fmt(writing_s, 2)))
-            if left_out:
-                from_manifest = manifest_class_path_classes(CLOJURE_JAR)
-                emit("- The runtime left %d classes out of what it recorded "
-                     "(its log: \"Unsupported location\"), %d of them from "
-                     "the jars that clojure's manifest `Class-Path` names." % (
-                         len(left_out),
-                         sum(name in from_manifest for name in left_out)))
-        later_total, later_shared, later_others = class_sources(
-            "classes-%s-later.log" % version)
-        jar_total, jar_shared, _ = class_sources("classes-%s-jar.log" % version)
-        if later_total and jar_total:
-            emit("- Where a later launch's time goes (the runtime's class "
-                 "loading log): `java -jar` loaded %d classes, %d of them from "
-                 "the runtime's own archive of JDK classes; a later launch "
-                 "loaded %d, %d from the cache and the others from %s." % (
-                     jar_total, jar_shared, later_total, later_shared,
-                     ", ".join("%s (%d)" % (source, count)
-                               for count, source in later_others[:3])))
-        wall = cache[version]["wall"]
-        if "libraries" in wall:
-            emit("- Packed together with the libraries that clojure's "
-                 "manifest `Class-Path` names (`launcher-pack` merges them "
-                 "into the one file), so that their classes load from the "
-                 "packed file too, a later launch took %s ms: %s× faster "
-                 "than `java -jar`, against %s× for clojure.jar packed "
-                 "alone." % (
-                     fmt(statistics.median(wall["libraries"]), 0),
-                     fmt(statistics.median(wall["jar"]) /
-                         statistics.median(wall["libraries"]), 2),
-                     fmt(statistics.median(wall["jar"]) /
-                         statistics.median(wall["later"]), 2)))
-        emit("")
+emit_cache_section(cache)
 
 # Microbenchmarks.
 emit("## Microbenchmarks")
@@ -878,8 +904,10 @@ emit("| system | %s |" % os_name())
 emit("| Java (launches, own cost) | %s |" % " / ".join(run([java, "-version"]).splitlines()))
 for version in versions:
     emit("| Java %s (start-up cache) | %s |" % (
-        version, (read_lines("cache-%s-java.txt" % version) or ["?"])[0]))
+        version, (read_lines("cache-java-%s.txt" % version) or ["?"])[0]))
 emit("| clojure | %s |" % run(["dpkg-query", "-W", "-f=${Version}", "clojure"]))
+emit("| Saxon-HE | %s |" % run(["dpkg-query", "-W", "-f=${Version}",
+                                "libsaxonhe-java"]))
 emit("| compiler | %s |" % first_line(run(["c++", "--version"])))
 emit("| Google Benchmark | %s (library built as %s) |" % (
     run(["dpkg-query", "-W", "-f=${Version}", "libbenchmark-dev"]),
@@ -910,19 +938,7 @@ with open(os.path.join(data, "cost.dat"), "w") as f:
         f.write('"%s" %f %f %f %f\n' % (
             short, plain_median[key], percentile(plain_own[key], 25),
             percentile(plain_own[key], 75), plain_ratio(key)))
-with open(os.path.join(data, "cache.dat"), "w") as f:
-    f.write("# x label median q1 q3 ratio-to-java-jar colour\n")
-    x = 0
-    for version in sorted(cache, key=int):
-        wall = cache[version]["wall"]
-        jar = statistics.median(wall["jar"])
-        for colour, (key, _, short) in enumerate(CACHE_RUNS):
-            median = statistics.median(wall[key])
-            f.write('%d "%s: %s" %f %f %f %f %d\n' % (
-                x, version, short, median, percentile(wall[key], 25),
-                percentile(wall[key], 75), median / jar, colour))
-            x += 1
-        x += 1
+write_cache_chart(cache)
 with open(os.path.join(data, "micro.dat"), "w") as f:
     for family, _, _, short in FAMILIES:
         points = [(n, ms) for fam, n, ms in chart if fam == family]

@@ -23,7 +23,7 @@
 #include "runtime/javaRuntimeSearch.h"
 #include "runtime/javaRuntimeVersion.h"
 #include "runtime/runtimeHome.h"
-#include "runtime/startupCache.h"
+#include "runtime/startupCacheKey.h"
 #include "util/fileHandles.h"
 #include "util/pathText.h"
 #include "util/posixFile.h"

@@ -1,30 +1,29 @@
-// The start-up cache ("startupcache"): what the Java runtime learns while
-// the application starts (the classes it loads, parsed and laid out; on
-// Java 24 and later also their linking and profiles), recorded by one launch
-// and handed to the next ones, which then start much faster.
+// The start-up cache ("startupcache"): a class archive of the application,
+// its classes parsed and laid out (on Java 24 and later also linked), made
+// once and handed to every later launch, which then starts much faster.
 //
-// Per runtime version:
-//  - Java 24 and later: the recording launch runs with -XX:AOTMode=record;
-//    once it has ended, a background process of its own (detached, output
-//    discarded) creates the cache with -XX:AOTMode=create and moves it into
-//    place. Later launches pass -XX:AOTCache.
-//  - Java 13 to 23: the recording launch runs with -XX:ArchiveClassesAtExit
-//    into a temporary file, renamed into place once it has ended. Later
-//    launches pass -XX:SharedArchiveFile.
-//  - Older or unknown runtimes: nothing.
-// The runtime's own messages about the cache are switched off, so the
-// program's output is what it is without one.
+// On every runtime from Java 13 on:
+//  - The first launch only lists the classes it loads
+//    (-XX:DumpLoadedClassList), which costs it next to nothing.
+//  - Once Java has ended, a detached background process makes the archive
+//    from that list with the runtime's own java program (-Xshare:dump, on
+//    Java 24 and later with -XX:+AOTClassLinking), renames it into place
+//    and writes its check file last (cacheCreation.h). One creation per key
+//    runs at a time; a launch that meets one runs without a cache, and one
+//    that failed is not tried again for a day.
+//  - Later launches pass -XX:SharedArchiveFile.
+// Older runtimes and runtimes of unknown version get nothing. The
+// runtime's own messages about the archive are switched off in every mode
+// (-Xlog:cds*=off, on Java 24 and later also -Xlog:aot*=off), so the
+// program's output is what it is without a cache.
 //
-// Each cache file is named by a key over everything that makes it invalid:
-// the runtime (its canonical java program and its release file), the class
-// path and boot class path entries with the size and modification time of
-// each file, and the VM options other than system properties. A file is
-// used only when a check file beside it, written when it was put in place,
-// still gives its size and modification time: a truncated, changed or
-// foreign file (which could crash the runtime) is removed and recorded
-// again. Putting a new file in place removes the files of other keys.
-// Every file is made under a unique temporary name and renamed, so
-// launches at the same time never see each other's partial files.
+// Each cache file is named by a key (startupCacheKey.h) over everything
+// that makes an archive unusable; a launch whose options manage class data
+// sharing themselves, or whose class path holds a directory, gets no cache.
+// A file is used only when the check file beside it still gives its size
+// and modification time: a truncated, changed or foreign file (which could
+// crash the runtime) is removed and made again. Nothing that another user
+// could have written is handed to Java.
 #ifndef LAUNCHER_RUNTIME_STARTUPCACHE_H
 #define LAUNCHER_RUNTIME_STARTUPCACHE_H
 
@@ -35,9 +34,9 @@
 
 class startupCache {
  public:
-  // How the runtime runs: a child `java` program, or in process through the
-  // JNI invocation interface, where Java 24 and later (whose cache is made
-  // by a separate runtime afterwards) get no cache yet.
+  // How the runtime runs: a `java` program, or in process through the JNI
+  // invocation interface, where the runtime's own java program (beside the
+  // VM library, in its home's bin/) creates the archive.
   enum runner { childProcess, inProcess };
 
   // Prepares the cache for a launch. `configuredDirectory` is the
@@ -45,11 +44,12 @@ class startupCache {
   // when the launch asks for no cache, and then nothing happens);
   // `executable` the launcher's own path with links resolved, which names
   // the default place; `parts` what the launch's Java command line is made
-  // of, which the cache's key covers (borrowed for this call only);
-  // `javaProgram` the runtime's java program (in process: its VM library),
-  // of major version `version` (0: unknown). Never throws: a cache that
-  // cannot be used (no directory, unwritable) leaves the launch as without
-  // one. Writes one "+DEBUG" line saying what it does, or why nothing.
+  // of, which the key covers (borrowed for this call only); `javaProgram`
+  // the runtime's java program (in process: its VM library), of major
+  // version `version` (0: unknown). Reads the VM option variables of this
+  // process's environment. Never throws: a cache that cannot be used (no
+  // directory, unwritable, untrusted) leaves the launch as without one.
+  // Writes one "+DEBUG" line saying what it does, or why nothing.
   startupCache(const char* configuredDirectory, const std::string& executable,
                const javaCommandParts& parts, const char* javaProgram,
                int version, runner how = childProcess);
@@ -60,19 +60,23 @@ class startupCache {
   // when it uses none). Borrowed.
   const std::vector<std::string>& getOptions() const { return options; }
 
-  // The temporary file that the runtime records into, which the launch
-  // must delete however it ends (the background creation takes it over
-  // under another name first); "" when there is none.
-  const std::string& getRecordFile() const { return recordFile; }
+  // The class list that the runtime writes, which the launch must delete
+  // however it ends (the creation takes it over under another name
+  // first); "" when there is none.
+  const std::string& getListFile() const { return listFile; }
 
-  // True when the launch must go on once Java has ended (recording).
-  bool hasWorkAfterJava() const { return recording; }
+  // True when the launch must go on once Java has ended (it lists classes).
+  bool hasWorkAfterJava() const { return !listFile.empty(); }
 
-  // Once Java has ended: puts the recorded archive in place, or starts the
-  // background creation of an ahead-of-time cache from the recorded
-  // configuration with the same options `javaOptions` (the ones between the
-  // java program and the main class, borrowed). Never throws.
-  void afterJava(const std::vector<char*>& javaOptions);
+  // Once the launch's command line `line` is built (from the same parts,
+  // with getOptions() added): notes what the creation runs with, its class
+  // path and boot class path and the options that shape the archive.
+  // `line` is borrowed for this call only.
+  void prepareCreation(const javaCommandLine& line);
+
+  // Once Java has ended: hands the class list to the background creation.
+  // Never throws.
+  void afterJava();
 
   // The directory used for `executable` (canonical) when the directive
   // names none: the user's cache directory (userCacheBase: $XDG_CACHE_HOME
@@ -84,32 +88,25 @@ class startupCache {
  private:
   // Sets `directory` and makes it; false (traced) when there is none.
   bool chooseDirectory(const char* configured, const std::string& executable);
-  // Adds the options that use the finished cache file of the key when it is
-  // there and whole; false when it is not (it is then removed), or when it
-  // or its check file cannot be trusted (then `blocked` is set: the launch
-  // runs without a cache).
+  // Adds the options that use the archive of the key when it is there and
+  // whole; false when it is not (it is then removed, unless a creation is
+  // putting it in place), or when it or its check file cannot be trusted
+  // (then `blocked` is set: the launch runs without a cache).
   bool useFinishedFile();
-  // Makes the record file and adds the options that record into it.
-  void startRecording();
-  // In a detached process of its own: creates the ahead-of-time cache from
-  // the configuration file `configuration` with `javaOptions` and puts it in
-  // place.
-  void createInBackground(const std::string& configuration,
-                          const std::vector<char*>& javaOptions);
+  // Makes the list file and adds the options that list into it.
+  void startListing();
 
-  std::string javaProgram;
+  runner how;
+  int version = 0;
+  std::string creationProgram;  // the java program that creates the archive
   std::string directory;
   std::string key;
-  std::string finalFile;      // the cache file of this key
-  std::string recordFile;     // what the runtime records into
+  std::string finalFile;  // the archive of this key
+  std::string listFile;   // what the runtime lists the classes into
   std::vector<std::string> options;
-  bool aheadOfTime = false;   // Java 24 and later
-  bool recording = false;
-  bool blocked = false;       // a file of the key cannot be trusted
+  std::vector<std::string> creationOptions;  // the launch's, filtered
+  std::vector<std::string> creationCommand;  // set by prepareCreation
+  bool blocked = false;  // a file of the key cannot be trusted
 };
-
-// The 64-bit FNV-1a hash of `text`, as 16 hexadecimal digits: the stable
-// names of cache files (not a secret, not a defence against forgery).
-std::string hashText(const std::string& text);
 
 #endif

@@ -67,13 +67,24 @@ exit 0
 )";
 
 // The stand-in, also doing with the start-up cache options what the runtime
-// does: it writes the class archive that -XX:ArchiveClassesAtExit names.
+// does: a launch writes the class list that -XX:DumpLoadedClassList names
+// and records its arguments; the background creation (-Xshare:dump) writes
+// the archive that -XX:SharedArchiveFile names and records nothing.
 const char kCachingJava[] = R"(#!/bin/sh
+case " $* " in
+  *" -Xshare:dump "*)
+    for a in "$@"; do
+      case "$a" in
+        -XX:SharedArchiveFile=*) echo archive > "${a#*=}" ;;
+      esac
+    done
+    exit 0 ;;
+esac
 : > "$0.args"
 for a in "$@"; do
   printf '%s\n' "$a" >> "$0.args"
   case "$a" in
-    -XX:ArchiveClassesAtExit=*) echo archive > "${a#*=}" ;;
+    -XX:DumpLoadedClassList=*) echo java/lang/Object > "${a#*=}" ;;
   esac
 done
 exit 0
@@ -287,6 +298,43 @@ std::string makeCachingRuntime(const std::string& home) {
   return home + "/bin/java";
 }
 
+// Waits until the background creation in the cache directory `cache` has
+// put an archive in place: its check file is there and no class list or
+// creation marker is left. Returns the directory's entries then (after a
+// bound that only stops a machine that has stalled, whatever they are).
+std::vector<std::string> settledCache(const std::string& cache) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 6000; i++) {
+    files = directoryEntries(cache);
+    bool archive = false, working = false;
+    for (const std::string& name : files) {
+      if (contains(name, ".jsa.ok")) archive = true;
+      if (contains(name, ".classlist") || contains(name, ".creating"))
+        working = true;
+    }
+    if (archive && !working) break;
+    usleep(20000);
+  }
+  return files;
+}
+
+// The cache directory that the default place holds for the program, in
+// the user's cache directory `base`; "" when there is none.
+std::string defaultCacheIn(const std::string& base) {
+  std::vector<std::string> entries = directoryEntries(base);
+  return entries.size() == 1 ? base + "/" + entries[0] : "";
+}
+
+// The directives of the victim's program with a start-up cache: the
+// stand-in `java`, the application's jar, which the victim wrote, and the
+// "startupcache" directive with `cache` ("" for the default place).
+std::string cachedConfig(const sharedMachine& m, const std::string& java,
+                         const std::string& cache) {
+  return "javapath " + java + "\naddpath " + m.victim +
+         "/app.jar\nmainclass e2e.echo.Main\nstartupcache" +
+         (cache.empty() ? "" : " " + cache) + "\n";
+}
+
 // The "+DEBUG" line of the start-up cache in `out`.
 std::string cacheLine(const std::string& out) {
   for (const std::string& line : splitLines(out))
@@ -302,7 +350,7 @@ std::string cacheLine(const std::string& out) {
 // for root, the home that $HOME names instead of root's own.
 TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
   if (!canSwitchUsers()) GTEST_SKIP() << "cannot run processes as other users";
-  // Planted: the files of the victim's own cache, recorded in `source`,
+  // Planted: the files of the victim's own cache, made in `source`,
   // copied by the attacker into `target` with the attacker's archive, and a
   // check file that matches it.
   // Each file is put in place by renaming, which a directory that the
@@ -357,7 +405,8 @@ TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
          return std::string();
        },
        [](const sharedMachine& m) {
-         return "startup cache: recording " + m.victim + "/.cache/app-download-";
+         return "startup cache: listing classes for " + m.victim +
+                "/.cache/app-download-";
        },
        false},
       {"root's launch with the victim's HOME",
@@ -365,20 +414,21 @@ TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
          // The victim's own cache in the default place, valid for the
          // victim: root would use it if it went by $HOME.
          std::string java = m.victim + "/jdk/bin/java";
-         m.write(kVictim, m.app + ".config",
-                 "javapath " + java + "\nmainclass e2e.echo.Main\n" +
-                     "startupcache\n");
+         m.write(kVictim, m.app + ".config", cachedConfig(m, java, ""));
          runOptions victims;
          victims.environment = {"HOME=" + m.victim};
          victims.unset = {"XDG_CACHE_HOME"};
-         runResult recorded = m.launch({}, victims);
-         EXPECT_EQ(0, recorded.status) << recorded.out;
-         EXPECT_EQ(1u, directoryEntries(m.victim + "/.cache").size());
+         runResult listed = m.launch({}, victims);
+         EXPECT_EQ(0, listed.status) << listed.out;
+         std::string own = defaultCacheIn(m.victim + "/.cache");
+         EXPECT_NE("", own);
+         EXPECT_EQ(2u, settledCache(own).size());
          options->environment.push_back("HOME=" + m.victim);
          return std::string();
        },
        [](const sharedMachine&) {
-         return std::string("startup cache: recording /root/.cache/app-download-");
+         return std::string(
+             "startup cache: listing classes for /root/.cache/app-download-");
        },
        true},
   };
@@ -389,20 +439,21 @@ TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
     if (s.asRoot && !canUnshare) continue;
     sharedMachine machine;
     std::string java = makeCachingRuntime(machine.victim + "/jdk");
-    // The victim's first launch records a cache of the victim's own.
+    // The victim's first launch lists the classes, and the background
+    // creation makes a cache of the victim's own from the list.
+    machine.write(kVictim, machine.victim + "/app.jar", "jar");
     machine.write(kVictim, machine.app + ".config",
-                  "javapath " + java + "\nmainclass e2e.echo.Main\n" +
-                      "startupcache " + machine.victim + "/own\n");
-    runResult recording = machine.launch({});
-    ASSERT_EQ(0, recording.status) << recording.out;
-    ASSERT_EQ(2u, directoryEntries(machine.victim + "/own").size());
+                  cachedConfig(machine, java, machine.victim + "/own"));
+    runResult listing = machine.launch({});
+    ASSERT_EQ(0, listing.status) << listing.out;
+    ASSERT_EQ(2u, settledCache(machine.victim + "/own").size())
+        << ::testing::PrintToString(directoryEntries(machine.victim + "/own"));
 
     runOptions options;
     options.unset = {"XDG_CACHE_HOME"};
     std::string cache = s.plant(machine, &options);
     // Root reads only root's configuration.
-    std::string config = "javapath " + java + "\nmainclass e2e.echo.Main\n" +
-                         "startupcache " + cache + "\n";
+    std::string config = cachedConfig(machine, java, cache);
     unlink((machine.app + ".config").c_str());
     if (s.asRoot)
       writeFile(machine.app + ".config", config);
@@ -428,6 +479,10 @@ TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
     std::string args = readFile(java + ".args");
     EXPECT_FALSE(contains(args, "-XX:SharedArchiveFile=")) << args;
     EXPECT_FALSE(contains(readFile(java + ".args"), machine.attacker));
+    // A creation that the launch started in the victim's default place
+    // ends before the scenario's files go.
+    std::string started = defaultCacheIn(machine.victim + "/.cache");
+    if (!started.empty()) settledCache(started);
   }
 }
 

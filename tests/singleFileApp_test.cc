@@ -139,14 +139,25 @@ TEST(singleFileApp, javaversionFindsAnInstalledRuntime) {
 
 namespace {
 
-// Waits until `directory` holds exactly a cache file and its check file,
-// and nothing else: the background creation of Java 24 and later takes a
-// few seconds, longer on a loaded machine, and its temporary files go last.
-std::vector<std::string> settledCache(const std::string& directory) {
+// Waits until the background creation in the cache `directory` has ended:
+// the check file of an archive whose key is not `previousKey` is there and
+// no class list or creation marker is left (a bound of three minutes only
+// stops a machine that has stalled). Returns the directory's entries.
+std::vector<std::string> settledCache(const std::string& directory,
+                                      const std::string& previousKey = "") {
   std::vector<std::string> files;
   for (int i = 0; i < 1800; i++) {
     files = directoryEntries(directory);
-    if (files.size() == 2 && files[1] == files[0] + ".ok") break;
+    bool archive = false, working = false;
+    for (const std::string& name : files) {
+      if (name.size() > 16 && name.substr(16) == ".jsa.ok" &&
+          name.compare(0, 16, previousKey) != 0)
+        archive = true;
+      if (name.find(".classlist") != std::string::npos ||
+          name.find(".creating") != std::string::npos)
+        working = true;
+    }
+    if (archive && !working) break;
     usleep(100000);
   }
   return files;
@@ -154,18 +165,24 @@ std::vector<std::string> settledCache(const std::string& directory) {
 
 }  // namespace
 
-// The cache never changes what the program prints, whether it is being
-// recorded, used, found damaged, made by two launches at once or cannot be
-// made at all; a re-packed program gets a new cache and the old one goes.
+// The cache never changes what the program prints or its exit status,
+// whether its classes are being listed, the archive is used, found
+// damaged, made after two launches at once or cannot be made at all, in
+// both launchers (in process through both ways a program ends: returning
+// from main and System.exit); a re-packed program gets a new cache and the
+// old one goes; nothing else is left in the directory.
 TEST(singleFileApp, startupCacheKeepsTheOutputAndCleansUp) {
   struct {
     const char* name;
     const char* launcher;
     std::string javaHome;
+    std::vector<std::string> arguments;
   } runtimes[] = {
-      {"Java 17", LAUNCHER_UNIX, javaHomeOf(JAVA_PROGRAM)},
-      {"Java 25", LAUNCHER_UNIX, kJava25Home},
-      {"Java 17 in process", LAUNCHER_MAC, javaHomeOf(JAVA_PROGRAM)},
+      {"Java 17", LAUNCHER_UNIX, javaHomeOf(JAVA_PROGRAM), {}},
+      {"Java 25", LAUNCHER_UNIX, kJava25Home, {"exit"}},
+      {"Java 17 in process, System.exit", LAUNCHER_MAC,
+       javaHomeOf(JAVA_PROGRAM), {"exit"}},
+      {"Java 25 in process", LAUNCHER_MAC, kJava25Home, {}},
   };
   for (const auto& runtime : runtimes) {
     SCOPED_TRACE(runtime.name);
@@ -182,9 +199,14 @@ TEST(singleFileApp, startupCacheKeepsTheOutputAndCleansUp) {
     runOptions options;
     options.environment.push_back("JAVA_HOME=" + runtime.javaHome);
     if (LAUNCHER_SANITIZED) leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
-    auto run = [&](const std::string& app) { return runProgram({app}, options); };
+    auto run = [&](const std::string& app) {
+      std::vector<std::string> argv = {app};
+      argv.insert(argv.end(), runtime.arguments.begin(), runtime.arguments.end());
+      return runProgram(argv, options);
+    };
     runResult reference = run(dir / "plain/app");
-    ASSERT_EQ(0, reference.status) << reference.err;
+    ASSERT_EQ(runtime.arguments.empty() ? 0 : 3, reference.status)
+        << reference.err;
     auto expectSame = [&](const runResult& result, const char* what) {
       EXPECT_EQ(reference.status, result.status) << what << result.err;
       EXPECT_EQ(reference.out, result.out) << what;
@@ -192,9 +214,10 @@ TEST(singleFileApp, startupCacheKeepsTheOutputAndCleansUp) {
     };
     std::string app = dir / "cached/app";
 
-    expectSame(run(app), "recording");
+    expectSame(run(app), "listing");
     std::vector<std::string> files = settledCache(cache);
     ASSERT_EQ(2u, files.size()) << ::testing::PrintToString(files);
+    EXPECT_EQ(files[0] + ".ok", files[1]);
     expectSame(run(app), "using");
     EXPECT_EQ(files, directoryEntries(cache));
 
@@ -202,13 +225,14 @@ TEST(singleFileApp, startupCacheKeepsTheOutputAndCleansUp) {
     expectSame(run(app), "damaged");
     EXPECT_EQ(files, settledCache(cache));
     EXPECT_NE("damaged", readFile(cache + "/" + files[0]));
+    expectSame(run(app), "made again");
 
     // Re-packed: another file, so another cache.
     sleep(1);
     ASSERT_NO_FATAL_FAILURE(packApplication(dir, runtime.launcher, dir / "cached",
                                             {"--directives", dir / "directives"}));
     expectSame(run(app), "re-packed");
-    std::vector<std::string> repacked = settledCache(cache);
+    std::vector<std::string> repacked = settledCache(cache, files[0].substr(0, 16));
     ASSERT_EQ(2u, repacked.size()) << ::testing::PrintToString(repacked);
     EXPECT_NE(files[0], repacked[0]);
 
@@ -228,5 +252,107 @@ TEST(singleFileApp, startupCacheKeepsTheOutputAndCleansUp) {
     ASSERT_NO_FATAL_FAILURE(packApplication(dir, runtime.launcher, dir / "nowhere",
                                             {"--directives", dir / "directives"}));
     expectSame(run(dir / "nowhere/app"), "unwritable");
+  }
+}
+
+// A directory with classes on the class path: the runtime cannot archive
+// from one (and a runtime that archives at exit then fails the program with
+// status 1 and an error on its output), so such a launch runs without a
+// cache, exactly as without the directive.
+TEST(singleFileApp, startupCacheLeavesAClassDirectoryAlone) {
+  struct {
+    const char* name;
+    const char* launcher;
+    std::string javaHome;
+  } runtimes[] = {
+      {"Java 17", LAUNCHER_UNIX, javaHomeOf(JAVA_PROGRAM)},
+      {"Java 25", LAUNCHER_UNIX, kJava25Home},
+      {"Java 17 in process", LAUNCHER_MAC, javaHomeOf(JAVA_PROGRAM)},
+      {"Java 25 in process", LAUNCHER_MAC, kJava25Home},
+  };
+  for (const auto& runtime : runtimes) {
+    SCOPED_TRACE(runtime.name);
+    if (!fileExists(runtime.javaHome + "/bin/java")) {
+      std::cout << "[ SKIPPED  ] " << runtime.name << ": not installed\n";
+      continue;
+    }
+    scratchDirectory dir;
+    std::string classes = dir / "classes";
+    mkdir(classes.c_str(), 0755);
+    mkdir((classes + "/extra").c_str(), 0755);
+    writeFile(classes + "/extra/note.txt", "a resource in a directory\n");
+    std::string cache = dir / "cache";
+    writeFile(dir / "plain.directives", "addpath " + classes + "\n");
+    writeFile(dir / "cached.directives",
+              "addpath " + classes + "\nstartupcache " + cache + "\n");
+    for (const char* kind : {"plain", "cached"})
+      ASSERT_NO_FATAL_FAILURE(
+          packApplication(dir, runtime.launcher, dir / kind,
+                          {"--directives", dir / (std::string(kind) + ".directives")}));
+    runOptions options;
+    options.environment.push_back("JAVA_HOME=" + runtime.javaHome);
+    if (LAUNCHER_SANITIZED) leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
+    runResult reference = runProgram({dir / "plain/app"}, options);
+    ASSERT_EQ(0, reference.status) << reference.out << reference.err;
+    for (int launch = 0; launch < 2; launch++) {
+      runResult result = runProgram({dir / "cached/app"}, options);
+      EXPECT_EQ(0, result.status) << result.out << result.err;
+      EXPECT_EQ(reference.out, result.out);
+      EXPECT_EQ(reference.err, result.err);
+    }
+    EXPECT_EQ(std::vector<std::string>{}, directoryEntries(cache));
+    runResult traced = runProgram({dir / "cached/app", "+DEBUG"}, options);
+    EXPECT_NE(std::string::npos,
+              traced.out.find("startup cache: none ('" + classes +
+                              "' on the class path is a directory)\n"))
+        << traced.out;
+  }
+}
+
+// The archive is one that the runtime maps: once it is made, the
+// application's own classes and those of the library its manifest names
+// load from it, in both launchers (the runtime's class loading log, asked
+// for through JAVA_TOOL_OPTIONS, says where each class came from).
+TEST(singleFileApp, startupCacheArchiveServesTheApplicationsClasses) {
+  struct {
+    const char* name;
+    const char* launcher;
+    std::string javaHome;
+  } runtimes[] = {
+      {"Java 17", LAUNCHER_UNIX, javaHomeOf(JAVA_PROGRAM)},
+      {"Java 25", LAUNCHER_UNIX, kJava25Home},
+      {"Java 17 in process", LAUNCHER_MAC, javaHomeOf(JAVA_PROGRAM)},
+      {"Java 25 in process", LAUNCHER_MAC, kJava25Home},
+  };
+  for (const auto& runtime : runtimes) {
+    SCOPED_TRACE(runtime.name);
+    if (!fileExists(runtime.javaHome + "/bin/java")) {
+      std::cout << "[ SKIPPED  ] " << runtime.name << ": not installed\n";
+      continue;
+    }
+    scratchDirectory dir;
+    std::string cache = dir / "cache";
+    writeFile(dir / "directives", "startupcache " + cache + "\n");
+    ASSERT_NO_FATAL_FAILURE(packApplication(dir, runtime.launcher, dir / "cached",
+                                            {"--directives", dir / "directives"}));
+    std::string log = dir / "classes.log";
+    runOptions options;
+    options.environment.push_back("JAVA_HOME=" + runtime.javaHome);
+    options.environment.push_back("JAVA_TOOL_OPTIONS=-Xlog:class+load=info:file=" +
+                                  log);
+    if (LAUNCHER_SANITIZED) leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
+    runResult first = runProgram({dir / "cached/app"}, options);
+    ASSERT_EQ(0, first.status) << first.out << first.err;
+    std::vector<std::string> files = settledCache(cache);
+    ASSERT_EQ(2u, files.size()) << ::testing::PrintToString(files);
+
+    runResult later = runProgram({dir / "cached/app"}, options);
+    ASSERT_EQ(0, later.status) << later.out << later.err;
+    std::string classes = readFile(log);
+    for (const char* name : {"realapp.Main", "realapp.EnglishGreeter",
+                             "reallib.Library"})
+      EXPECT_NE(std::string::npos,
+                classes.find(std::string(name) + " source: shared objects file"))
+          << name << "\n" << classes.substr(0, 2000);
   }
 }

@@ -212,15 +212,17 @@ void jniVmUnix::run(launchContext& launch) {
   std::unique_ptr<startupCache> cache;
   {
     ownedString executable(launch.createResolvedOwnPath());
+    // The class list is made and registered for removal as one step.
     terminationSignalsHeld held;
     cache = std::make_unique<startupCache>(getStartupCacheDirectory(),
                                            executable.get(), parts, javaPath,
                                            runtimeVersion);
-    if (!cache->getRecordFile().empty())
-      launch.addTempFile(cache->getRecordFile().c_str());
+    if (!cache->getListFile().empty())
+      launch.addTempFile(cache->getListFile().c_str());
   }
   parts.addedOptions = &cache->getOptions();
   javaCommandLine line(parts, runtimeVersion, javaCommandLine::forChildProcess);
+  cache->prepareCreation(line);
   javaArguments arguments;
   createArguments(line, runtimeVersion, launch, &arguments);
   char* const* argv = arguments.argv.data();
@@ -234,15 +236,13 @@ void jniVmUnix::run(launchContext& launch) {
   if (nothingLeftAfterJava(launch) && !cache->hasWorkAfterJava())
     execJava(argv);
   waitForJava(argv);
-  // The recording moves to its place, or to the background creation, as
-  // one step. The background creation gets the options written out, but
-  // not the private ones: they are system properties, which change nothing
-  // the cache holds, and its command line is as visible as Java's.
-  std::vector<char*> creationOptions;
-  for (char* option : line.getOptions())
-    if (!isPrivateVmOption(option)) creationOptions.push_back(option);
+  // The copyenv values' file is not handed on to the background creation,
+  // which outlives the launch.
+  arguments.privateOptions.reset();
+  // The class list moves to the background creation under a name of its
+  // own as one step, out of reach of a signal that ends the launch.
   terminationSignalsHeld held;
-  cache->afterJava(creationOptions);
+  cache->afterJava();
 }
 
 void jniVmUnix::waitForJava(char* const* argv) {

@@ -616,10 +616,14 @@ TEST_F(jniVmUnixTest, javaKeepsTheSignalsTheCallerIgnoredAndNoOthers) {
 
 namespace {
 
-// A stand-in Java program that does what the runtime does with the cache
-// options: writes the archive, the recorded configuration or the created
-// cache where the options say. It appends its arguments, one run per line,
-// to `runs`.
+// A stand-in Java program that does with the cache options what the
+// runtime does: a launch given -XX:DumpLoadedClassList lists its classes
+// there (the last line cut short, as by a runtime killed while writing),
+// and -Xshare:dump writes the archive named by -XX:SharedArchiveFile with
+// the lines of -XX:SharedClassListFile. Files in its home steer the dump:
+// "dump-waits" makes it wait while the file is there (after writing
+// "dump-started"), "dump-fails" makes it fail. It appends its arguments,
+// one run per line, to `runs`.
 std::string cacheStandIn(const std::string& home, const std::string& version,
                          const std::string& runs) {
   makeDirectories(home + "/bin");
@@ -628,144 +632,308 @@ std::string cacheStandIn(const std::string& home, const std::string& version,
   writeFile(home + "/bin/java",
             "#!/bin/sh\n"
             "echo \"$*\" >> '" + runs + "'\n"
-            "mode=; cache=\n"
+            "home='" + home + "'\n"
+            "list=; classes=; archive=; dump=\n"
             "for a in \"$@\"; do case $a in\n"
-            "  -XX:ArchiveClassesAtExit=*) echo archive > \"${a#*=}\" ;;\n"
-            "  -XX:AOTMode=*) mode=${a#*=} ;;\n"
-            "  -XX:AOTCache=*) cache=${a#*=} ;;\n"
-            "  -XX:AOTConfiguration=*) conf=${a#*=} ;;\n"
+            "  -XX:DumpLoadedClassList=*) list=${a#*=} ;;\n"
+            "  -XX:SharedClassListFile=*) classes=${a#*=} ;;\n"
+            "  -XX:SharedArchiveFile=*) archive=${a#*=} ;;\n"
+            "  -Xshare:dump) dump=yes ;;\n"
             "esac; done\n"
-            "[ \"$mode\" = record ] && echo configuration > \"$conf\"\n"
-            "[ \"$mode\" = create ] && [ -s \"$conf\" ] && echo cache > \"$cache\"\n"
-            "exit 0\n",
+            "[ -n \"$list\" ] && printf 'java/lang/Object\\nMain\\nMa' > \"$list\"\n"
+            "[ -z \"$dump\" ] && exit 0\n"
+            "if [ -f \"$home/dump-waits\" ]; then\n"
+            "  : > \"$home/dump-started\"\n"
+            "  while [ -f \"$home/dump-waits\" ]; do sleep 0.01; done\n"
+            "fi\n"
+            "[ -f \"$home/dump-fails\" ] && exit 1\n"
+            "cat \"$classes\" > \"$archive\"\n",
             0755);
   return home + "/bin/java";
 }
 
 // Runs a launch of `java` with the cache in `cache` and returns the
-// arguments of its (last) run.
+// arguments of its run (the last line of `runs` that is not a creation's).
 std::string launchWithCache(const std::string& java, const std::string& cache,
                             const std::string& runs,
-                            const std::string& option = "") {
+                            const strings& options = {},
+                            const std::string& classPathEntry = "") {
   {
     childRunner vm;
     vm.setJavaPath(copy(java));
     vm.setMainClass(copy("Main"));
-    vm.addPath(copy(java));  // a class path entry that exists
-    if (!option.empty()) vm.addVmOption(copy(option));
+    // A class path entry that exists.
+    vm.addPath(copy(classPathEntry.empty() ? java : classPathEntry));
+    for (const std::string& option : options) vm.addVmOption(copy(option));
     vm.setStartupCacheDirectory(copy(cache));
     vm.run();
   }
   strings all = splitLines(readFile(runs));
-  return all.empty() ? "" : all.back();
+  for (auto line = all.rbegin(); line != all.rend(); ++line)
+    if (line->find("-Xshare:dump") == std::string::npos) return *line;
+  return "";
 }
 
 bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// The key in the name of the class list that a listing launch with the
+// arguments `run` writes into `cache`; "" when it lists none.
+std::string listedKey(const std::string& run, const std::string& cache) {
+  std::string option = "-XX:DumpLoadedClassList=" + cache + "/";
+  size_t at = run.find(option);
+  return at == std::string::npos ? "" : run.substr(at + option.size(), 16);
+}
+
+// Waits until `state` holds, for at most a minute (a bound for a machine
+// that has stalled, not a time anything is expected to take). Returns
+// whether it holds.
+bool waitUntil(const std::function<bool()>& state) {
+  for (int i = 0; i < 6000; i++) {
+    if (state()) return true;
+    usleep(10000);
+  }
+  return state();
+}
+
+// Waits until the background creation of `key` in `cache` has ended with
+// the file `key` + `ending` (".jsa.ok" when it worked, ".failed" when not):
+// that file is there and the creation's marker, which goes last, is gone.
+bool creationEnded(const std::string& cache, const std::string& key,
+                   const std::string& ending) {
+  std::string base = cache + "/" + key;
+  return waitUntil([&] {
+    return fileExists(base + ending) && !fileExists(base + ".creating");
+  });
+}
+
+// The lines of `runs` that ran a creation.
+strings creations(const std::string& runs) {
+  strings found;
+  for (const std::string& line : splitLines(readFile(runs)))
+    if (has(line, "-Xshare:dump")) found.push_back(line);
+  return found;
+}
+
 }  // namespace
 
-// Java 13 to 23: the first launch archives its classes into a temporary
-// file, put in place with its check file; later launches use it; a damaged
-// file or a change of options records anew and removes the old files.
-TEST_F(jniVmUnixTest, startupCacheArchivesClassesOnJava17) {
+// Every runtime from Java 13 on: the first launch lists its classes; once
+// it has ended, the background creation makes the archive from the whole
+// lines of the list with the launch's class path and the options that
+// shape it, and puts it in place with its check file; later launches use
+// it. Java 24 and later also silence the "aot" log and link the classes.
+TEST_F(jniVmUnixTest, startupCacheListsClassesAndCreatesTheArchiveAfterwards) {
+  struct {
+    const char* version;
+    bool java24;
+  } cases[] = {{"17.0.2", false}, {"25", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    std::string runs = scratch / (std::string("runs") + c.version);
+    std::string java =
+        cacheStandIn(scratch / (std::string("jdk") + c.version), c.version, runs);
+    std::string cache = scratch / (std::string("cache") + c.version);
+    // A system property such as a copyenv value changes nothing archived
+    // and stays off the creation's command line, which every user reads.
+    strings options = {"-Xmx64m", "-javaagent:/nonexistent/agent.jar",
+                       "-Xlog:gc:file=/nonexistent/gc.log",
+                       "-Dtavimor.copyenv.TOKEN=s3cret"};
+
+    std::string first = launchWithCache(java, cache, runs, options);
+    std::string key = listedKey(first, cache);
+    ASSERT_EQ(16u, key.size()) << first;
+    EXPECT_TRUE(has(first, "-XX:DumpLoadedClassList=" + cache + "/" + key +
+                               ".classlist.")) << first;
+    EXPECT_TRUE(has(first, " -Xlog:cds*=off")) << first;
+    EXPECT_EQ(c.java24, has(first, " -Xlog:aot*=off")) << first;
+
+    ASSERT_TRUE(creationEnded(cache, key, ".jsa.ok"))
+        << ::testing::PrintToString(directoryEntries(cache));
+    EXPECT_EQ((strings{key + ".jsa", key + ".jsa.ok"}), directoryEntries(cache));
+    std::string archive = cache + "/" + key + ".jsa";
+    EXPECT_EQ("java/lang/Object\nMain\n", readFile(archive));
+    strings made = creations(runs);
+    ASSERT_EQ(1u, made.size());
+    EXPECT_EQ(0u, made[0].find("-Xmx64m -Xshare:dump ")) << made[0];
+    EXPECT_EQ(c.java24, has(made[0], " -XX:+AOTClassLinking ")) << made[0];
+    EXPECT_TRUE(has(made[0], " -cp " + java + " -XX:SharedClassListFile=" +
+                                 cache + "/" + key + ".classlist.creating."))
+        << made[0];
+    EXPECT_TRUE(has(made[0], " -XX:SharedArchiveFile=" + archive + ".creating."))
+        << made[0];
+    EXPECT_FALSE(has(made[0], "agent") || has(made[0], "gc.log") ||
+                 has(made[0], "s3cret") || has(made[0], "Main"))
+        << made[0];
+
+    std::string second = launchWithCache(java, cache, runs, options);
+    EXPECT_TRUE(has(second, "-XX:SharedArchiveFile=" + archive +
+                                " -Xshare:auto -Xlog:cds*=off"))
+        << second;
+    EXPECT_EQ(c.java24, has(second, " -Xlog:aot*=off")) << second;
+    EXPECT_FALSE(has(second, "DumpLoadedClassList")) << second;
+  }
+}
+
+// A damaged archive is listed and made again; a change of options makes
+// another key, whose archive replaces the old key's files. The user's own
+// files in the directory stay, old or not; a day-old temporary file of a
+// killed launch goes.
+TEST_F(jniVmUnixTest, startupCacheRemakesWhatIsDamagedAndDropsOtherKeys) {
   std::string runs = scratch / "runs";
   std::string java = cacheStandIn(scratch / "jdk17", "17.0.2", runs);
   std::string cache = scratch / "cache";
+  std::string key = listedKey(launchWithCache(java, cache, runs), cache);
+  ASSERT_TRUE(creationEnded(cache, key, ".jsa.ok"));
+  std::string archive = cache + "/" + key + ".jsa";
 
-  std::string first = launchWithCache(java, cache, runs);
-  EXPECT_TRUE(has(first, "-XX:ArchiveClassesAtExit=" + cache + "/")) << first;
-  EXPECT_TRUE(has(first, "-Xlog:cds*=off")) << first;
-  strings files = directoryEntries(cache);
-  ASSERT_EQ(2u, files.size()) << ::testing::PrintToString(files);
-  std::string archive = cache + "/" + files[0];
-  EXPECT_EQ(".jsa", files[0].substr(files[0].size() - 4));
-  EXPECT_EQ(files[0] + ".ok", files[1]);
+  writeFile(archive, "truncat");
+  std::string again = launchWithCache(java, cache, runs);
+  EXPECT_EQ(key, listedKey(again, cache)) << again;
+  ASSERT_TRUE(creationEnded(cache, key, ".jsa.ok"));
+  EXPECT_EQ("java/lang/Object\nMain\n", readFile(archive));
+  EXPECT_TRUE(has(launchWithCache(java, cache, runs), "-XX:SharedArchiveFile="));
 
-  std::string second = launchWithCache(java, cache, runs);
-  EXPECT_TRUE(has(second, "-XX:SharedArchiveFile=" + archive + " -Xshare:auto"))
-      << second;
-
-  writeFile(archive, "truncat");  // damaged: recorded again
-  std::string third = launchWithCache(java, cache, runs);
-  EXPECT_TRUE(has(third, "-XX:ArchiveClassesAtExit=")) << third;
-  EXPECT_EQ(files, directoryEntries(cache));
-  EXPECT_EQ("archive\n", readFile(archive));
-
-  // The user's own files in the directory stay, old or not; a day-old
-  // temporary of a killed launch goes with the old key's files.
-  const std::string stale = "0123456789abcdef.jsa.Xy12Zw";
+  const std::string stale = "0123456789abcdef.classlist.Xy12Zw";
   for (const char* name : {"mine.jsa", "notes.txt", stale.c_str()}) {
     writeFile(cache + "/" + name, "x");
     struct timeval old[2] = {{time(nullptr) - 3 * 86400, 0},
                              {time(nullptr) - 3 * 86400, 0}};
     utimes((cache + "/" + name).c_str(), old);
   }
-  std::string changed = launchWithCache(java, cache, runs, "-Xmx64m");
-  EXPECT_TRUE(has(changed, "-XX:ArchiveClassesAtExit=")) << changed;
-  strings after = directoryEntries(cache);
-  ASSERT_EQ(4u, after.size()) << ::testing::PrintToString(after);
-  EXPECT_NE(files[0], after[0]);  // the old key's files are gone
-  EXPECT_EQ("mine.jsa", after[2]);
-  EXPECT_EQ("notes.txt", after[3]);
+  std::string changed = launchWithCache(java, cache, runs, {"-Xmx64m"});
+  std::string newKey = listedKey(changed, cache);
+  ASSERT_EQ(16u, newKey.size()) << changed;
+  EXPECT_NE(key, newKey);
+  ASSERT_TRUE(creationEnded(cache, newKey, ".jsa.ok"));
+  EXPECT_EQ((strings{newKey + ".jsa", newKey + ".jsa.ok", "mine.jsa",
+                     "notes.txt"}),
+            directoryEntries(cache));
 }
 
-// Java 24 and later: the first launch records a configuration; a background
-// process creates the cache from it and puts it in place; later launches
-// use it.
-TEST_F(jniVmUnixTest, startupCacheCreatesAnAheadOfTimeCacheOnJava25) {
+// One creation per key at a time: a launch that meets a creation under way
+// runs without a cache, and lists nothing; the archive then serves both.
+TEST_F(jniVmUnixTest, startupCacheCreatesOneArchiveAtATime) {
   std::string runs = scratch / "runs";
-  std::string java = cacheStandIn(scratch / "jdk25", "25", runs);
+  std::string home = scratch / "jdk17";
+  std::string java = cacheStandIn(home, "17.0.2", runs);
   std::string cache = scratch / "cache";
+  writeFile(home + "/dump-waits", "");
+  // A descriptor that the launch holds open, not close-on-exec (in process,
+  // say, the application's listening socket): the creation, which outlives
+  // the launch, must not hold it as well.
+  int held[2];
+  ASSERT_EQ(0, pipe(held));
+  std::string key = listedKey(launchWithCache(java, cache, runs), cache);
+  ASSERT_TRUE(waitUntil([&] { return fileExists(home + "/dump-started"); }));
+  close(held[1]);
+  fcntl(held[0], F_SETFL, O_NONBLOCK);
+  char byte;
+  EXPECT_EQ(0, read(held[0], &byte, 1)) << "the creation holds the write end";
+  close(held[0]);
 
-  std::string first = launchWithCache(java, cache, runs);
-  const std::string recording = "-XX:AOTMode=record -XX:AOTConfiguration=";
-  ASSERT_TRUE(has(first, recording + cache + "/")) << first;
-  // The cache is named by the key that names the recorded configuration.
-  size_t keyAt = first.find(recording) + recording.size() + cache.size() + 1;
-  std::string key = first.substr(keyAt, 16);
-  // The background creation has finished when the directory holds the
-  // cache and its check file, and its temporary files have gone.
-  const strings settled = {key + ".aot", key + ".aot.ok"};
-  strings files = directoryEntries(cache);
-  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-       files != settled && std::chrono::steady_clock::now() < deadline;
-       files = directoryEntries(cache))
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_EQ(settled, files);
-  strings all = splitLines(readFile(runs));
-  ASSERT_EQ(2u, all.size());
-  EXPECT_TRUE(has(all[1], "-XX:AOTMode=create")) << all[1];
-  EXPECT_TRUE(has(all[1], "-cp " + java)) << all[1];
-  EXPECT_FALSE(has(all[1], "Main")) << all[1];
+  std::string traced;
+  std::string meanwhile;
+  {
+    debugTrace tracing;
+    capturedOutput out(STDOUT_FILENO, scratch / "out");
+    meanwhile = launchWithCache(java, cache, runs);
+    traced = out.finish();
+  }
+  EXPECT_EQ("-cp " + java + " Main", meanwhile);
+  EXPECT_TRUE(has(traced, "startup cache: none (another launch is creating it)\n"))
+      << traced;
 
-  std::string second = launchWithCache(java, cache, runs);
-  EXPECT_TRUE(has(second, "-XX:AOTCache=" + cache + "/" + files[0])) << second;
+  unlink((home + "/dump-waits").c_str());
+  ASSERT_TRUE(creationEnded(cache, key, ".jsa.ok"));
+  EXPECT_EQ((strings{key + ".jsa", key + ".jsa.ok"}), directoryEntries(cache));
+  EXPECT_TRUE(has(launchWithCache(java, cache, runs), "-XX:SharedArchiveFile="));
 }
 
-// No cache where the runtime has none or the directory cannot be made:
-// the launch runs as without the directive, silently.
+// A creation that fails leaves a note: launches run without a cache and
+// list nothing for a day, then try again.
+TEST_F(jniVmUnixTest, startupCacheDoesNotRetryAFailedCreationForADay) {
+  std::string runs = scratch / "runs";
+  std::string home = scratch / "jdk17";
+  std::string java = cacheStandIn(home, "17.0.2", runs);
+  std::string cache = scratch / "cache";
+  writeFile(home + "/dump-fails", "");
+  std::string key = listedKey(launchWithCache(java, cache, runs), cache);
+  ASSERT_TRUE(creationEnded(cache, key, ".failed"));
+  EXPECT_EQ((strings{key + ".failed"}), directoryEntries(cache));
+
+  std::string traced;
+  std::string next;
+  {
+    debugTrace tracing;
+    capturedOutput out(STDOUT_FILENO, scratch / "out");
+    next = launchWithCache(java, cache, runs);
+    traced = out.finish();
+  }
+  EXPECT_EQ("-cp " + java + " Main", next);
+  EXPECT_TRUE(has(traced, "startup cache: none (creating the cache failed "
+                          "within the last day)\n"))
+      << traced;
+
+  unlink((home + "/dump-fails").c_str());
+  struct timeval dayAgo[2] = {{time(nullptr) - 25 * 3600, 0},
+                              {time(nullptr) - 25 * 3600, 0}};
+  utimes((cache + "/" + key + ".failed").c_str(), dayAgo);
+  EXPECT_EQ(key, listedKey(launchWithCache(java, cache, runs), cache));
+  ASSERT_TRUE(creationEnded(cache, key, ".jsa.ok"));
+  EXPECT_EQ((strings{key + ".jsa", key + ".jsa.ok"}), directoryEntries(cache));
+}
+
+// No cache where the runtime has none, the directory cannot be made, or
+// the launch's class path or options would make the cache fail or go
+// unused (the refusals themselves are tested with the key): the launch
+// runs as without the directive, and only "+DEBUG" says why.
 TEST_F(jniVmUnixTest, startupCacheStaysOutOfTheWayWhenItCannotWork) {
   std::string runs = scratch / "runs";
   writeFile(scratch / "aFile", "");
+  std::string classes = scratch / "classes";
+  makeDirectories(classes + "/p");
+  writeFile(classes + "/p/A.class", "");
+  savedVariable toolOptions("JAVA_TOOL_OPTIONS");
   struct {
     const char* name;
     std::string version;
     std::string cache;
+    const char* toolOptions;
+    std::string classPathEntry;  // "" for the stand-in itself
+    std::string reason;
   } cases[] = {
-      {"Java 8", "1.8.0_392", scratch / "cache8"},
-      {"unknown version", "", scratch / "cacheUnknown"},
-      {"directory under a file", "17", scratch / "aFile/cache"},
+      {"Java 8", "1.8.0_392", scratch / "cache8", nullptr, "",
+       "Java 8 has no cache of this kind"},
+      {"unknown version", "", scratch / "cacheUnknown", nullptr, "",
+       "the runtime's version is unknown"},
+      {"directory under a file", "17", scratch / "aFile/cache", nullptr, "",
+       "aFile/cache': Not a directory"},
+      {"directory on the class path", "17", scratch / "cacheDirectory",
+       nullptr, classes, "'" + classes + "' on the class path is a directory"},
+      {"conflicting environment", "17", scratch / "cacheEnvironment",
+       "-Xmx1g -Xshare:off", "", "JAVA_TOOL_OPTIONS holds '-Xshare:off'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.toolOptions)
+      setenv("JAVA_TOOL_OPTIONS", c.toolOptions, 1);
+    else
+      unsetenv("JAVA_TOOL_OPTIONS");
     std::string java = cacheStandIn(scratch / c.name, c.version, runs);
-    capturedOutput out(STDOUT_FILENO, scratch / "out");
-    std::string run = launchWithCache(java, c.cache, runs);
-    EXPECT_EQ("", out.finish());
-    EXPECT_EQ("-cp " + java + " Main", run);
-    EXPECT_FALSE(fileExists(c.cache));
+    std::string traced;
+    std::string run;
+    {
+      debugTrace tracing;
+      capturedOutput out(STDOUT_FILENO, scratch / "out");
+      run = launchWithCache(java, c.cache, runs, {}, c.classPathEntry);
+      traced = out.finish();
+    }
+    std::string entry = c.classPathEntry.empty() ? java : c.classPathEntry;
+    EXPECT_EQ("-cp " + entry + " Main", run);
+    EXPECT_TRUE(has(traced, "startup cache: none (")) << traced;
+    EXPECT_TRUE(has(traced, c.reason + ")\n")) << traced;
+    EXPECT_EQ(strings{}, directoryEntries(c.cache));
   }
 }
 
@@ -822,11 +990,9 @@ TEST_F(jniVmUnixTest, startupCacheTrustsOnlyTheUsersOwnFiles) {
     SCOPED_TRACE(c.name);
     if (c.needsRoot && geteuid() != 0) continue;
     std::string cache = scratch / ("cache" + std::to_string(index++));
-    launchWithCache(java, cache, runs);  // records the archive
-    strings files = directoryEntries(cache);
-    ASSERT_EQ(2u, files.size()) << ::testing::PrintToString(files);
-    std::string archive = cache + "/" + files[0];
-    c.plant(cache, archive);
+    std::string key = listedKey(launchWithCache(java, cache, runs), cache);
+    ASSERT_TRUE(creationEnded(cache, key, ".jsa.ok"));
+    c.plant(cache, cache + "/" + key + ".jsa");
 
     std::string traced;
     std::string run;

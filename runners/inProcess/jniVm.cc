@@ -31,6 +31,14 @@ std::string runtimeLibraryOf(jniCreateVmFunction create) {
   return info.dli_fname;
 }
 
+// Hands the class list of `cache` to the background creation, which takes
+// it over under a name of its own: with the termination signals held, so
+// that no signal ends the launch between the two names.
+void handOverClassList(startupCache& cache) {
+  terminationSignalsHeld held;
+  cache.afterJava();
+}
+
 }  // namespace
 
 jniVm::jniVm() : jvm(nullptr), env(nullptr) {}
@@ -48,16 +56,18 @@ void jniVm::run(launchContext& launch) {
   ownedString executable(launch.createResolvedOwnPath());
   std::unique_ptr<startupCache> cacheHolder;
   {
+    // The class list is made and registered for removal as one step.
     terminationSignalsHeld held;
     cacheHolder = std::make_unique<startupCache>(
         getStartupCacheDirectory(), executable.get(), parts,
         library.c_str(), version, startupCache::inProcess);
-    if (!cacheHolder->getRecordFile().empty())
-      launch.addTempFile(cacheHolder->getRecordFile().c_str());
+    if (!cacheHolder->getListFile().empty())
+      launch.addTempFile(cacheHolder->getListFile().c_str());
   }
   startupCache& runCache = *cacheHolder;
   parts.addedOptions = &runCache.getOptions();
   javaCommandLine line(parts, version, javaCommandLine::forInProcess);
+  runCache.prepareCreation(line);
 
   this->launch = &launch;
   cache = &runCache;
@@ -73,7 +83,7 @@ void jniVm::run(launchContext& launch) {
     setExitCode(1);
   }
   jvm->DestroyJavaVM();
-  runCache.afterJava({});
+  handOverClassList(runCache);
   cache = nullptr;
   this->launch = nullptr;
 }
@@ -154,8 +164,9 @@ jstring jniVm::platformToJavaString(const char* s) {
 }
 
 void jniVm::endedByJava(int code) {
-  // The runtime has written what it recorded by now.
-  if (cache) cache->afterJava({});
+  // The runtime has listed every class it loaded by now; the creation of
+  // the archive waits for this process to end before it reads the list.
+  if (cache) handOverClassList(*cache);
   if (launch) launch->deleteTempFiles();
   setExitCode(code);
   if (launch && shouldRestart()) launch->restart();

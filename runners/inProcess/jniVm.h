@@ -46,9 +46,9 @@ class jniVm : public javaVm {
 
   // What the exit hook does for the run in progress when Java ends the
   // process (System.exit, Runtime.halt, or the end of DestroyJavaVM with
-  // an exit code): puts the start-up cache's recording in place, deletes
-  // the launch's temporary files, records `code`, restarts the launcher on
-  // the restart code and ends the process with `code`.
+  // an exit code): hands the start-up cache's class list to its creation,
+  // deletes the launch's temporary files, records `code`, restarts the
+  // launcher on the restart code and ends the process with `code`.
   [[noreturn]] void endedByJava(int code);
 
  protected:

@@ -8,7 +8,8 @@ import java.util.ServiceLoader;
  * Does in one run what real applications do and what breaks when their classes are not loaded
  * as an application's: reads its own resource through its class loader, uses a platform module
  * outside java.base, finds a service provider declared in its own jar, and loads a library that
- * its manifest's Class-Path names.
+ * its manifest's Class-Path names. With the argument "exit" it ends through System.exit(3) instead
+ * of returning from main.
  */
 public final class Main {
   public static void main(String[] args) throws Exception {
@@ -24,5 +25,8 @@ public final class Main {
     Object library = Class.forName("reallib.Library").getMethod("name").invoke(null);
     System.out.println("library " + library);
     System.out.println("version " + System.getProperty("java.specification.version"));
+    if (args.length > 0 && args[0].equals("exit")) {
+      System.exit(3);
+    }
   }
 }

@@ -1,0 +1,166 @@
+#include "runtime/cacheCreation.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "runtime/cacheFiles.h"
+#include "util/fileHandles.h"
+#include "util/posixFile.h"
+
+namespace {
+
+// Cuts `list` after its last line feed: a runtime killed while writing
+// leaves a partial line, which the dump would refuse. False when no whole
+// line is left.
+bool keepWholeLines(const std::string& list) {
+  std::string text;
+  if (!readWholeFile(list, &text)) return false;
+  size_t last = text.rfind('\n');
+  if (last == std::string::npos) return false;
+  if (last + 1 == text.size()) return true;
+  return truncate(list.c_str(), (off_t)(last + 1)) == 0;
+}
+
+// Runs `argv` with the standard streams of this process and returns its
+// wait status (a failed exec ends the child with 127).
+int runAndWait(std::vector<char*>& argv) {
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = -1;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
+}
+
+// Blocks until every write end of the pipe `fd` reads from is closed.
+void waitForEnd(int fd) {
+  char byte;
+  while (true) {
+    ssize_t got = read(fd, &byte, 1);
+    if (got == 0 || (got < 0 && errno != EINTR)) return;
+  }
+}
+
+// Closes every descriptor of this process from 3 on but `kept`: what the
+// launch held open (in process, the application's own files and sockets,
+// a listening one among them) must not stay open for as long as the
+// creation runs, nor reach the java program it starts.
+void closeInheritedDescriptors(int kept) {
+  std::vector<int> open;
+  {
+    directoryStream listing(opendir("/proc/self/fd"));
+    if (!listing) listing.reset(opendir("/dev/fd"));
+    if (!listing) return;
+    int own = dirfd(listing.get());
+    while (const struct dirent* entry = readdir(listing.get())) {
+      char* end;
+      long fd = strtol(entry->d_name, &end, 10);
+      if (*end || end == entry->d_name || fd < 3 || fd == kept || fd == own)
+        continue;
+      open.push_back((int)fd);
+    }
+  }
+  for (int fd : open) close(fd);
+}
+
+// The background process itself; never returns.
+[[noreturn]] void create(const archiveCreation& job, int endOfLaunch) {
+  // A session of its own, no terminal, no output, every signal as the
+  // system has it, and behind the user's own programs.
+  setsid();
+  int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+  for (int fd = 0; fd < 3; fd++) dup2(nothing, fd);
+  closeInheritedDescriptors(endOfLaunch);
+  for (int signal = 1; signal < NSIG; signal++) {
+    struct sigaction action;
+    if (sigaction(signal, nullptr, &action) == 0 &&
+        action.sa_handler != SIG_IGN && action.sa_handler != SIG_DFL)
+      ::signal(signal, SIG_DFL);
+  }
+  ::signal(SIGCHLD, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  setpriority(PRIO_PROCESS, 0, 10);
+  if (endOfLaunch >= 0) waitForEnd(endOfLaunch);
+
+  std::string finalFile = job.directory + "/" + job.key + ".jsa";
+  std::string marker = job.directory + "/" + job.key + ".creating";
+  fileDescriptor held = claimCreation(marker);
+  if (!held.valid() || isWhole(finalFile)) {
+    unlink(job.listFile.c_str());
+    _exit(0);
+  }
+  std::string made = finalFile + ".creating." + std::to_string(getpid());
+  bool done = false;
+  if (keepWholeLines(job.listFile)) {
+    std::vector<std::string> arguments = job.command;
+    arguments.push_back("-XX:SharedClassListFile=" + job.listFile);
+    arguments.push_back("-XX:SharedArchiveFile=" + made);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    for (const std::string& name : job.unset) unsetenv(name.c_str());
+    int status = runAndWait(argv);
+    done = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           installArchive(made, finalFile, job.directory, job.key);
+  }
+  if (!done) noteFailure(job.directory + "/" + job.key + ".failed");
+  unlink(made.c_str());
+  unlink(job.listFile.c_str());
+  unlink(marker.c_str());
+  _exit(0);
+}
+
+}  // namespace
+
+void startCreation(const archiveCreation& creation) {
+  // In process, the creation learns that this process has ended when the
+  // write end of this pipe closes: it stays open (close-on-exec, so a
+  // restart of the launcher closes it too) until then.
+  int ends[2] = {-1, -1};
+  if (creation.waitForThisProcess && pipe2(ends, O_CLOEXEC) != 0) {
+    unlink(creation.listFile.c_str());
+    return;
+  }
+  fflush(nullptr);
+  // Forked twice, so that the creation is nobody's child here: this
+  // process neither waits for it nor hears of its end.
+  pid_t middle = fork();
+  if (middle == 0) {
+    if (ends[1] >= 0) close(ends[1]);
+    pid_t creator = fork();
+    if (creator == 0) create(creation, ends[0]);
+    _exit(creator < 0 ? 1 : 0);
+  }
+  if (ends[0] >= 0) close(ends[0]);
+  // (Another part of the process that reaps every child may take the
+  // middle one first: then it is taken to have worked.)
+  int status = 0;
+  if (middle > 0) {
+    while (waitpid(middle, &status, 0) < 0) {
+      if (errno != EINTR) {
+        status = 0;
+        break;
+      }
+    }
+  }
+  if (middle < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (ends[1] >= 0) close(ends[1]);
+    unlink(creation.listFile.c_str());
+  }
+}

@@ -1,0 +1,225 @@
+#include "runtime/startupCacheKey.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "util/pathServices.h"
+#include "util/posixFile.h"
+#include "util/strings.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+namespace {
+
+bool startsWith(const char* text, const char* prefix) {
+  return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+std::vector<std::string> splitAtBlanks(const std::string& text) {
+  std::vector<std::string> result;
+  size_t at = 0;
+  while ((at = text.find_first_not_of(" \t\n\r", at)) != std::string::npos) {
+    size_t end = text.find_first_of(" \t\n\r", at);
+    result.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return result;
+}
+
+// True for an option that handles class data sharing itself, or that reads
+// options from a file the key does not cover.
+bool conflicts(const std::string& option) {
+  if (option.empty()) return false;
+  if (option[0] == '@') return true;  // an argument file of the java program
+  if (option.compare(0, 7, "-Xshare") == 0) return true;
+  if (option.compare(0, 4, "-XX:") != 0) return false;
+  static const char* const kParts[] = {
+      "SharedArchiveFile", "ArchiveClassesAtExit", "DumpLoadedClassList",
+      "SharedClassListFile", "SharedArchiveConfigFile", "AOT",
+      "VMOptionsFile", "Flags="};
+  for (const char* part : kParts)
+    if (option.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// `path` made absolute against the working directory; as written when that
+// cannot be read.
+std::string absoluteForm(const char* path) {
+  if (path[0] == '/') return path;
+  try {
+    ownedString absolute(createAbsolutePath(nullptr, path));
+    return absolute.get();
+  } catch (char* message) {
+    delete[] message;
+    return path;
+  }
+}
+
+std::string readSmallFile(const std::string& path) {
+  std::string text;
+  return readWholeFile(path, &text) ? text : "";
+}
+
+// The processor's vendor and model (CPUID leaves 0 and 1): the code that a
+// Java 24+ cache may carry is compiled for it.
+std::string processorModel() {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned a, b, c, d;
+  if (!__get_cpuid(0, &a, &b, &c, &d)) return "";
+  char vendor[13];
+  memcpy(vendor, &b, 4);
+  memcpy(vendor + 4, &d, 4);
+  memcpy(vendor + 8, &c, 4);
+  vendor[12] = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return vendor;
+  char signature[16];
+  snprintf(signature, sizeof signature, " %08x", a);
+  return std::string(vendor) + signature;
+#else
+  return "";
+#endif
+}
+
+// False for a system property that changes nothing the runtime archives or
+// checks (some differ on every launch, such as the environment dump's path,
+// and the copyenv values are secrets); true for every other option,
+// properties that choose the class loader or the modules among them.
+bool mattersToTheArchive(const char* option) {
+  return !startsWith(option, "-D") ||
+         startsWith(option, "-Djava.system.class.loader=") ||
+         startsWith(option, "-Djdk.module.");
+}
+
+}  // namespace
+
+vmOptionVariables vmOptionVariables::ofEnvironment(bool javaProgram) {
+  auto valueOf = [](const char* name) -> std::string {
+    const char* value = getenv(name);
+    return value ? value : "";
+  };
+  vmOptionVariables variables;
+  variables.toolOptions = valueOf("JAVA_TOOL_OPTIONS");
+  if (javaProgram) variables.launcherOptions = valueOf("JDK_JAVA_OPTIONS");
+  variables.lastOptions = valueOf("_JAVA_OPTIONS");
+  return variables;
+}
+
+std::vector<std::string> vmOptionVariables::allOptions(
+    const stringArray& vmOptions) const {
+  std::vector<std::string> all = splitAtBlanks(toolOptions);
+  for (const std::string& option : splitAtBlanks(launcherOptions))
+    all.push_back(option);
+  for (int i = 0; i < vmOptions.size(); i++) all.push_back(vmOptions[i]);
+  for (const std::string& option : splitAtBlanks(lastOptions))
+    all.push_back(option);
+  return all;
+}
+
+std::string cacheRefusal(const javaCommandParts& parts,
+                         const vmOptionVariables& variables) {
+  struct {
+    const char* name;
+    const std::string& text;
+  } sources[] = {{"JAVA_TOOL_OPTIONS", variables.toolOptions},
+                 {"JDK_JAVA_OPTIONS", variables.launcherOptions},
+                 {"_JAVA_OPTIONS", variables.lastOptions}};
+  for (const auto& source : sources)
+    for (const std::string& option : splitAtBlanks(source.text))
+      if (conflicts(option))
+        return std::string(source.name) + " holds '" + option + "'";
+  const stringArray& vmOptions = *parts.vmOptions;
+  for (int i = 0; i < vmOptions.size(); i++)
+    if (conflicts(vmOptions[i]))
+      return std::string("the VM option '") + vmOptions[i] + "'";
+
+  bool anyClassPath = parts.classPath->size() > 0 || parts.ownArchive;
+  if (!anyClassPath) return "no class path";
+  for (const stringArray* list : {parts.classPath, parts.bootPath})
+    for (int i = 0; i < list->size(); i++) {
+      struct stat status;
+      if (stat((*list)[i], &status) == 0 && S_ISDIR(status.st_mode))
+        return std::string("'") + (*list)[i] +
+               "' on the class path is a directory";
+    }
+  return "";
+}
+
+std::string fileSignature(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return "";
+  return std::to_string((long long)status.st_size) + " " +
+         std::to_string((long long)status.st_mtim.tv_sec) + " " +
+         std::to_string((long long)status.st_mtim.tv_nsec);
+}
+
+std::string cacheKeyText(const javaCommandParts& parts,
+                         const cacheKeyInputs& inputs) {
+  std::string text = "runtime\n" + inputs.javaProgram + "\n";
+  if (!inputs.runtimeHome.empty()) {
+    text += readSmallFile(inputs.runtimeHome + "/release");
+    // The runtime's class image: an archive made over another is refused.
+    text += "modules " + fileSignature(inputs.runtimeHome + "/lib/modules") +
+            "\n";
+  }
+  auto addEntries = [&](const char* name, const stringArray& list) {
+    text += std::string(name) + "\n";
+    for (int i = 0; i < list.size(); i++) {
+      text += absoluteForm(list[i]) + " " + fileSignature(list[i]) + "\n";
+    }
+  };
+  if (parts.ownArchive)
+    text += std::string("own\n") + parts.ownArchive + " " +
+            fileSignature(parts.ownArchive) + "\n";
+  addEntries("class path", *parts.classPath);
+  addEntries("boot path", *parts.bootPath);
+  const stringArray& vmOptions = *parts.vmOptions;
+  text += "options\n";
+  for (int i = 0; i < vmOptions.size(); i++)
+    if (mattersToTheArchive(vmOptions[i]))
+      text += std::string(vmOptions[i]) + "\n";
+  text += "JAVA_TOOL_OPTIONS " + inputs.variables.toolOptions + "\n";
+  text += "JDK_JAVA_OPTIONS " + inputs.variables.launcherOptions + "\n";
+  text += "_JAVA_OPTIONS " + inputs.variables.lastOptions + "\n";
+  text += "collector " + inputs.collector + "\n";
+  if (inputs.version >= 24) text += "processor " + processorModel() + "\n";
+  return text;
+}
+
+bool shapesTheArchive(const char* option) {
+  // Other system properties stay off the creation's command line, which
+  // every user can read: among them are the copyenv values.
+  if (!mattersToTheArchive(option)) return false;
+  // Agents would run in the background process; logs, recordings and the
+  // files written on errors would be written by it.
+  static const char* const kPrefixes[] = {
+      "-javaagent:", "-agentlib:", "-agentpath:", "-Xrun", "-Xlog", "-Xloggc:",
+      "-verbose", "-XX:LogFile=", "-XX:+LogVMOutput",
+      "-XX:StartFlightRecording", "-XX:FlightRecorderOptions",
+      "-XX:ErrorFile=", "-XX:HeapDumpPath=", "-XX:+HeapDumpOnOutOfMemoryError",
+      "-XX:OnError=", "-XX:OnOutOfMemoryError=", "-splash:", "-XshowSettings"};
+  // What makes the java program show something instead of working.
+  static const char* const kWords[] = {
+      "-Xdebug", "-Xnoagent", "-version", "-showversion", "--version",
+      "--show-version", "--dry-run"};
+  for (const char* prefix : kPrefixes)
+    if (startsWith(option, prefix)) return false;
+  for (const char* word : kWords)
+    if (strcmp(option, word) == 0) return false;
+  return true;
+}
+
+std::string hashText(const std::string& text) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  char digits[17];
+  snprintf(digits, sizeof digits, "%016llx", (unsigned long long)hash);
+  return digits;
+}

@@ -1,0 +1,83 @@
+// What a start-up cache is keyed on, when a launch may have none at all, and
+// which of a launch's options the creation of its cache runs with.
+//
+// A runtime that is handed a class archive it does not accept runs with no
+// archive at all, not even its own default one: slower than without the
+// cache. So the key covers everything the runtime checks an archive against
+// that the launch can know: the runtime itself, every class path file by
+// size and modification time, the VM options, the options the VM reads
+// from the environment, the garbage collector it will pick on this machine
+// and, for Java 24 and later (whose caches may carry compiled code), the
+// processor model.
+#ifndef LAUNCHER_RUNTIME_STARTUPCACHEKEY_H
+#define LAUNCHER_RUNTIME_STARTUPCACHEKEY_H
+
+#include <string>
+#include <vector>
+
+#include "runtime/javaCommandLine.h"
+
+// The environment variables a VM reads options from.
+struct vmOptionVariables {
+  // JAVA_TOOL_OPTIONS: read by every VM, before the command line's.
+  std::string toolOptions;
+  // JDK_JAVA_OPTIONS: read by the `java` program only (Java 9 and later),
+  // put before the command line's options; "" for a VM created in process.
+  std::string launcherOptions;
+  // _JAVA_OPTIONS: read by every VM, after the command line's.
+  std::string lastOptions;
+
+  // The variables of this process's environment, as a VM started by it
+  // reads them: `javaProgram` true for the `java` program, false for a VM
+  // created in process, which ignores JDK_JAVA_OPTIONS.
+  static vmOptionVariables ofEnvironment(bool javaProgram);
+
+  // Every option the VM sees, in the order it reads them: the variables'
+  // (split at blanks) around the launch's own `vmOptions`.
+  std::vector<std::string> allOptions(const stringArray& vmOptions) const;
+};
+
+// What the key covers besides the launch's command line.
+struct cacheKeyInputs {
+  std::string javaProgram;  // the java program, or in process the VM library
+  std::string runtimeHome;  // "" when unknown
+  int version = 0;
+  vmOptionVariables variables;
+  std::string collector;  // the garbage collector the VM will run
+};
+
+// Why a launch of `parts` with `variables` must run without a start-up
+// cache, "" when it may have one: an option that handles class data sharing
+// itself (-Xshare:..., -XX:SharedArchiveFile, ArchiveClassesAtExit,
+// DumpLoadedClassList, SharedClassListFile, any -XX:...AOT... option), one
+// that reads more options from a file the key cannot see (VMOptionsFile,
+// Flags, an @argument file), among the launch's options or the variables;
+// a class path or boot class path entry that is a directory (the runtime
+// refuses to archive classes from one); or no class path at all. The
+// reason reads after "none (".
+std::string cacheRefusal(const javaCommandParts& parts,
+                         const vmOptionVariables& variables);
+
+// The text whose hash names the cache files of the launch of `parts`.
+// Reads the runtime's release file and the status of its modules file and
+// of every class path entry.
+std::string cacheKeyText(const javaCommandParts& parts,
+                         const cacheKeyInputs& inputs);
+
+// True for a VM option of the launch that the background creation of the
+// cache runs with as well: all that shape what is archived (heap and
+// collector options, modules, the system properties that choose the class
+// loader or the modules, ...), but not agents, logging and other output,
+// which would act or write in the background, nor other system properties,
+// which change nothing archived and may be secrets (copyenv values).
+bool shapesTheArchive(const char* option);
+
+// "size seconds nanoseconds" of the last change of the regular file `path`,
+// "" when it is not one or cannot be read.
+std::string fileSignature(const std::string& path);
+
+// The 64-bit FNV-1a hash of `text`, as 16 hexadecimal digits: the stable
+// names of cache files (not a secret, not a defence against forgery).
+std::string hashText(const std::string& text);
+
+#endif
