@@ -1,11 +1,8 @@
 #include "runtime/cacheCreation.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "runtime/cacheFiles.h"
+#include "util/backgroundProcess.h"
 #include "util/fileHandles.h"
 #include "util/posixFile.h"
 
@@ -30,22 +28,6 @@ bool keepWholeLines(const std::string& list) {
   return truncate(list.c_str(), (off_t)(last + 1)) == 0;
 }
 
-// Runs `argv` with the standard streams of this process and returns its
-// wait status (a failed exec ends the child with 127).
-int runAndWait(std::vector<char*>& argv) {
-  pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = -1;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return status;
-}
-
 // Blocks until every write end of the pipe `fd` reads from is closed.
 void waitForEnd(int fd) {
   char byte;
@@ -55,47 +37,11 @@ void waitForEnd(int fd) {
   }
 }
 
-// Closes every descriptor of this process from 3 on but `kept`: what the
-// launch held open (in process, the application's own files and sockets,
-// a listening one among them) must not stay open for as long as the
-// creation runs, nor reach the java program it starts.
-void closeInheritedDescriptors(int kept) {
-  std::vector<int> open;
-  {
-    directoryStream listing(opendir("/proc/self/fd"));
-    if (!listing) listing.reset(opendir("/dev/fd"));
-    if (!listing) return;
-    int own = dirfd(listing.get());
-    while (const struct dirent* entry = readdir(listing.get())) {
-      char* end;
-      long fd = strtol(entry->d_name, &end, 10);
-      if (*end || end == entry->d_name || fd < 3 || fd == kept || fd == own)
-        continue;
-      open.push_back((int)fd);
-    }
-  }
-  for (int fd : open) close(fd);
-}
-
 // The background process itself; never returns.
 [[noreturn]] void create(const archiveCreation& job, int endOfLaunch) {
-  // A session of its own, no terminal, no output, every signal as the
-  // system has it, and behind the user's own programs.
-  setsid();
-  int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
-  for (int fd = 0; fd < 3; fd++) dup2(nothing, fd);
-  closeInheritedDescriptors(endOfLaunch);
-  for (int signal = 1; signal < NSIG; signal++) {
-    struct sigaction action;
-    if (sigaction(signal, nullptr, &action) == 0 &&
-        action.sa_handler != SIG_IGN && action.sa_handler != SIG_DFL)
-      ::signal(signal, SIG_DFL);
-  }
-  ::signal(SIGCHLD, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  setpriority(PRIO_PROCESS, 0, 10);
+  // What the launch held open (in process, the application's own files
+  // and sockets) must not stay open for as long as the creation runs.
+  becomeBackgroundProcess(endOfLaunch, 10);
   if (endOfLaunch >= 0) waitForEnd(endOfLaunch);
 
   std::string finalFile = job.directory + "/" + job.key + ".jsa";
@@ -115,7 +61,7 @@ void closeInheritedDescriptors(int kept) {
     for (std::string& argument : arguments) argv.push_back(&argument[0]);
     argv.push_back(nullptr);
     for (const std::string& name : job.unset) unsetenv(name.c_str());
-    int status = runAndWait(argv);
+    int status = runAndWait(argv.data());
     done = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
            installArchive(made, finalFile, job.directory, job.key);
   }

@@ -1,10 +1,7 @@
 #include "runtime/defaultClassArchive.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -12,6 +9,8 @@
 
 #include <cstdio>
 #include <string>
+
+#include "util/backgroundProcess.h"
 
 namespace {
 
@@ -39,18 +38,12 @@ void waitForEnd(int fd) {
 void dump(const std::string& java, const std::string& archive) {
   std::string made = archive + "." + std::to_string(getpid()) + ".tmp";
   std::string option = "-XX:SharedArchiveFile=" + made;
-  pid_t child = fork();
-  if (child == 0) {
-    execl(java.c_str(), java.c_str(), "-Xshare:dump", option.c_str(),
-          (char*)nullptr);
-    _exit(127);
-  }
-  int status = 1;
-  if (child > 0)
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+  std::string program = java;
+  std::string share = "-Xshare:dump";
+  char* argv[] = {&program[0], &share[0], &option[0], nullptr};
+  int status = runAndWait(argv);
   struct stat result;
-  if (child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+  if (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
       stat(made.c_str(), &result) == 0 && S_ISREG(result.st_mode) &&
       result.st_size > 0 && rename(made.c_str(), archive.c_str()) == 0)
     return;
@@ -78,22 +71,12 @@ void createDefaultClassArchiveLater(const std::string& home) {
   // The first child: the launch waits for it, so it is still there to be
   // watched. The second child is orphaned at once and is no child of the
   // Java that the launch becomes.
-  setsid();
   int ended = processEndDescriptor(launch);
   if (fork() != 0) _exit(0);
-  int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
-  for (int fd = 0; fd < 3; fd++) dup2(nothing, fd);
   // No other descriptor of the launch is held, so that nobody waits for
   // its end on them (a pipe to the caller, a lock).
-  int keep = ended >= 0 ? dup2(ended, 3) : -1;
-  for (int fd = keep >= 0 ? 4 : 3; fd < 1024; fd++) close(fd);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE})
-    ::signal(signal, SIG_DFL);
-  waitForEnd(keep);
-  setpriority(PRIO_PROCESS, 0, 19);
+  becomeBackgroundProcess(ended, 19);
+  waitForEnd(ended);
   if (stat(archive.c_str(), &status) != 0) dump(java, archive);
   _exit(0);
 }

@@ -1,0 +1,23 @@
+// Work that runs behind a launch in a process of its own: detached from the
+// launch's session, terminal and descriptors, so that nobody the launch
+// answers to waits for it, and behind the user's own programs.
+#ifndef LAUNCHER_UTIL_BACKGROUNDPROCESS_H
+#define LAUNCHER_UTIL_BACKGROUNDPROCESS_H
+
+// Called in a freshly forked child that is to become a background process:
+// starts a session of its own (no terminal, whose signals and closing then
+// do not reach it), puts its standard streams on /dev/null, closes every
+// other descriptor it inherited but `kept` (-1 for none: in process, the
+// application's own files and sockets, a listening one among them, must not
+// stay open while the work runs, nor reach a program it starts), sets every
+// caught signal and SIGCHLD to the default, unblocks all signals and lowers
+// its priority to `niceness`.
+void becomeBackgroundProcess(int kept, int niceness);
+
+// Runs the program `argv[0]` (an absolute path; `argv` ends with a null)
+// with this process's standard streams and environment, and returns its
+// wait status; -1 when it could not be started or waited for (a failed exec
+// ends the child with 127).
+int runAndWait(char* const* argv);
+
+#endif
