@@ -287,6 +287,33 @@ TEST(carriedRuntime, aFullCacheEndsWithOneMessageAndLeavesNothing) {
   EXPECT_EQ("left:", lines[2]);
 }
 
+// The program packed again in place with another runtime: its first launch
+// extracts the new runtime and removes the one the earlier program used.
+TEST(carriedRuntime, packingANewRuntimeRemovesTheEarlierExtraction) {
+  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  carriedApp app(LAUNCHER_UNIX, java17Home());
+  ASSERT_EQ(0, app.packed.status) << app.packed.err;
+  ASSERT_EQ(0, app.runHidden("exec \"$0\"").status);
+  std::vector<std::string> before = app.runtimes();
+  ASSERT_EQ(1u, before.size());
+
+  runResult repacked = pack({"-o", app.exe, "--launcher", LAUNCHER_UNIX,
+                             "--mainclass", "runtimeApp.Main", "--runtime",
+                             java17Home(), "--add-modules", "java.naming",
+                             app.dir / "app.jar"});
+  ASSERT_EQ(0, repacked.status) << repacked.err;
+  runResult after = app.runHidden("exec \"$0\" +DEBUG");
+  ASSERT_EQ(0, after.status) << after.out << after.err;
+  std::vector<std::string> runtimes = app.runtimes();
+  ASSERT_EQ(1u, runtimes.size());
+  EXPECT_NE(before[0], runtimes[0]);
+  std::string home = app.programCache() + "/" + runtimes[0];
+  EXPECT_TRUE(contains(after.out, "runtime inside the program: " + home +
+                                      " (extracted)\n"))
+      << after.out;
+  EXPECT_TRUE(contains(after.out, fixtureOutput(home))) << after.out;
+}
+
 // A "javapath" in a configuration file beside the program still decides:
 // the carried runtime is not even extracted.
 TEST(carriedRuntime, javapathBesideTheProgramWins) {
