@@ -73,11 +73,6 @@ struct runtimeEntry {
   std::vector<runtimeChunk> chunks;
 };
 
-// The length of the ELF image whose first bytes are `header` (`length` of
-// them; 64 are needed): where its section header table ends. 0 when the
-// bytes are no little-endian ELF header or name no section table.
-uint64_t elfImageLength(const unsigned char* header, size_t length);
-
 // Looks for a region in the file open as `fd`, of `fileSize` bytes: reads
 // its first 64 bytes and, when they are an ELF header, the 64 bytes where
 // the image ends. Returns false when there is no region (no ELF image, or

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/elfImage.h"
+
 namespace {
 
 runtimeEntry directory(const std::string& name) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "archive/elfImage.h"
 #include "archive/zipFormat.h"
 #include "util/fileHandles.h"
 #include "util/pathServices.h"
@@ -28,14 +29,6 @@ const int64_t kTailLength = kRecordLength + 65535;
 // chunk at a time, that costs a few more reads but no fresh memory (a page
 // fault per 4 KiB), which costs more.
 const int64_t kChunk = 4096;
-
-// An ELF image's header: the fields that tell where its section header
-// table, which the link editor writes last, ends. The offsets of the 32-
-// and 64-bit layouts (class 1 and 2); only little-endian images are read.
-const int kElfHeaderLength = 64;
-const int kElfClass = 4, kElfData = 5;
-const int kElfShoff64 = 0x28, kElfShentsize64 = 0x3a, kElfShnum64 = 0x3c;
-const int kElfShoff32 = 0x20, kElfShentsize32 = 0x2e, kElfShnum32 = 0x30;
 
 // The last byte equal to `byte` among the `length` bytes at `data`, or null.
 const unsigned char* lastByte(const unsigned char* data, size_t length,
@@ -120,23 +113,8 @@ class tailSearch {
     unsigned char header[kElfHeaderLength];
     ssize_t done = readAt(fd.get(), header, sizeof header, 0);
     if (done < 0) fail();
-    if (done < kElfHeaderLength || memcmp(header, "\177ELF", 4) != 0 ||
-        header[kElfData] != 1)
-      return false;
-    uint64_t offset, count, entrySize;
-    if (header[kElfClass] == 2) {
-      offset = get8(header + kElfShoff64);
-      entrySize = get2(header + kElfShentsize64);
-      count = get2(header + kElfShnum64);
-    } else if (header[kElfClass] == 1) {
-      offset = get4(header + kElfShoff32);
-      entrySize = get2(header + kElfShentsize32);
-      count = get2(header + kElfShnum32);
-    } else {
-      return false;
-    }
-    return count > 0 && offset <= (uint64_t)size &&
-           offset + count * entrySize == (uint64_t)size;
+    uint64_t length = elfImageLength(header, (size_t)done);
+    return length > 0 && length == (uint64_t)size;
   }
 
   [[noreturn]] void fail() {

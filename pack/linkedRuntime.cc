@@ -24,6 +24,7 @@
 #include "runtime/javaRuntimeVersion.h"
 #include "runtime/runtimeHome.h"
 #include "runtime/startupCacheKey.h"
+#include "util/canonicalPath.h"
 #include "util/fileHandles.h"
 #include "util/pathText.h"
 #include "util/posixFile.h"
@@ -35,14 +36,6 @@ namespace {
 
 const size_t kKeptRegions = 8;
 const size_t kKeptModuleLists = 64;
-
-std::string realPathOf(const std::string& path) {
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (!resolved) return "";
-  std::string text = resolved;
-  free(resolved);
-  return text;
-}
 
 std::string readSmallFile(const std::string& path) {
   std::string text;
@@ -212,7 +205,7 @@ jdkHome findJdk(const std::string& jdk) {
       throwMessage("--runtime auto: cannot tell the home of '%s'",
                    choice.program.c_str());
   } else {
-    home = realPathOf(jdk);
+    home = canonicalPathOf(jdk);
     if (home.empty())
       throwMessage("--runtime '%s': %s", jdk.c_str(), strerror(errno));
   }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "archive/elfImage.h"
 #include "archive/runtimeRegion.h"
 #include "util/fileHandles.h"
 #include "util/posixFile.h"

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "pack/moduleChoice.h"
+#include "util/canonicalPath.h"
 #include "util/fileHandles.h"
 #include "util/pathText.h"
 #include "util/posixFile.h"
@@ -33,14 +34,6 @@ struct imageEntry {
   bool executable = false;
   uint64_t size = 0;
 };
-
-std::string realPathOf(const std::string& path) {
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (!resolved) return "";
-  std::string text = resolved;
-  free(resolved);
-  return text;
-}
 
 // Lists the image below `relative` ("" for its top) into `entries`.
 void listImage(const std::string& root, const std::string& realRoot,
@@ -64,7 +57,7 @@ void listImage(const std::string& root, const std::string& realRoot,
     entry.source = full;
     if (S_ISLNK(status.st_mode)) {
       // A legal notice that points to java.base's copy: stored as a file.
-      std::string target = realPathOf(full);
+      std::string target = canonicalPathOf(full);
       if (target.empty() || target.compare(0, realRoot.size() + 1, realRoot + "/") != 0 ||
           stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         throwMessage("the runtime image holds '%s', a link that does not lead "
@@ -163,7 +156,7 @@ std::string megabytes(uint64_t bytes) {
 
 void writeRuntimeRegion(const std::string& image, int version,
                         const std::string& path) {
-  std::string realRoot = realPathOf(image);
+  std::string realRoot = canonicalPathOf(image);
   if (realRoot.empty())
     throwMessage("Unable to read '%s': %s", image.c_str(), strerror(errno));
   std::vector<imageEntry> found;

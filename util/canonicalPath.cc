@@ -21,3 +21,8 @@ char* createCanonicalPath(const char* path) {
   if (!resolved) return nullptr;
   return createStringCopy(resolved.get());
 }
+
+std::string canonicalPathOf(const std::string& path) {
+  ownedString resolved(createCanonicalPath(path.c_str()));
+  return resolved ? std::string(resolved.get()) : std::string();
+}
