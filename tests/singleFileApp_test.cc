@@ -163,6 +163,32 @@ std::vector<std::string> settledCache(const std::string& directory,
   return files;
 }
 
+// A runtime and launcher that the start-up cache is tried with.
+struct cacheRuntime {
+  const char* name;
+  const char* launcher;
+  std::string javaHome;
+};
+
+// Both launchers on Java 17 and on Java 25, those whose runtime is
+// installed; a line says which are passed over.
+std::vector<cacheRuntime> installedCacheRuntimes() {
+  const cacheRuntime all[] = {
+      {"Java 17", LAUNCHER_UNIX, javaHomeOf(JAVA_PROGRAM)},
+      {"Java 25", LAUNCHER_UNIX, kJava25Home},
+      {"Java 17 in process", LAUNCHER_MAC, javaHomeOf(JAVA_PROGRAM)},
+      {"Java 25 in process", LAUNCHER_MAC, kJava25Home},
+  };
+  std::vector<cacheRuntime> installed;
+  for (const cacheRuntime& runtime : all) {
+    if (fileExists(runtime.javaHome + "/bin/java"))
+      installed.push_back(runtime);
+    else
+      std::cout << "[ SKIPPED  ] " << runtime.name << ": not installed\n";
+  }
+  return installed;
+}
+
 }  // namespace
 
 // The cache never changes what the program prints or its exit status,
@@ -260,22 +286,8 @@ TEST(singleFileApp, startupCacheKeepsTheOutputAndCleansUp) {
 // status 1 and an error on its output), so such a launch runs without a
 // cache, exactly as without the directive.
 TEST(singleFileApp, startupCacheLeavesAClassDirectoryAlone) {
-  struct {
-    const char* name;
-    const char* launcher;
-    std::string javaHome;
-  } runtimes[] = {
-      {"Java 17", LAUNCHER_UNIX, javaHomeOf(JAVA_PROGRAM)},
-      {"Java 25", LAUNCHER_UNIX, kJava25Home},
-      {"Java 17 in process", LAUNCHER_MAC, javaHomeOf(JAVA_PROGRAM)},
-      {"Java 25 in process", LAUNCHER_MAC, kJava25Home},
-  };
-  for (const auto& runtime : runtimes) {
+  for (const cacheRuntime& runtime : installedCacheRuntimes()) {
     SCOPED_TRACE(runtime.name);
-    if (!fileExists(runtime.javaHome + "/bin/java")) {
-      std::cout << "[ SKIPPED  ] " << runtime.name << ": not installed\n";
-      continue;
-    }
     scratchDirectory dir;
     std::string classes = dir / "classes";
     mkdir(classes.c_str(), 0755);
@@ -314,22 +326,8 @@ TEST(singleFileApp, startupCacheLeavesAClassDirectoryAlone) {
 // load from it, in both launchers (the runtime's class loading log, asked
 // for through JAVA_TOOL_OPTIONS, says where each class came from).
 TEST(singleFileApp, startupCacheArchiveServesTheApplicationsClasses) {
-  struct {
-    const char* name;
-    const char* launcher;
-    std::string javaHome;
-  } runtimes[] = {
-      {"Java 17", LAUNCHER_UNIX, javaHomeOf(JAVA_PROGRAM)},
-      {"Java 25", LAUNCHER_UNIX, kJava25Home},
-      {"Java 17 in process", LAUNCHER_MAC, javaHomeOf(JAVA_PROGRAM)},
-      {"Java 25 in process", LAUNCHER_MAC, kJava25Home},
-  };
-  for (const auto& runtime : runtimes) {
+  for (const cacheRuntime& runtime : installedCacheRuntimes()) {
     SCOPED_TRACE(runtime.name);
-    if (!fileExists(runtime.javaHome + "/bin/java")) {
-      std::cout << "[ SKIPPED  ] " << runtime.name << ": not installed\n";
-      continue;
-    }
     scratchDirectory dir;
     std::string cache = dir / "cache";
     writeFile(dir / "directives", "startupcache " + cache + "\n");
