@@ -80,6 +80,8 @@ CACHE_RUNS = [
     ("jar", "`java -jar`", "java -jar"),
     ("first", "packed, first launch (lists the classes)", "first launch"),
     ("later", "packed, later launch (archive present)", "later launch"),
+    ("exit", "reference: `java` with the archive the runtime writes at exit "
+     "(the cache made before the class list)", "at-exit archive"),
 ]
 
 
@@ -283,6 +285,22 @@ def cache_target_rows(found):
                 None if faster is None else jar / later >= faster,
                 "95%% interval %s×–%s×" % (
                     fmt(speedup_interval[0], 2), fmt(speedup_interval[1], 2))))
+            if "exit" not in wall:
+                continue
+            exit = statistics.median(wall["exit"])
+            exit_interval = bootstrap(
+                lambda idx: median_of(wall["later"], idx) /
+                median_of(wall["exit"], idx), n)
+            rows.append((
+                "start-up cache, %s on Java %s: later launch vs the archive "
+                "the runtime writes at exit, the cache made before "
+                "(ratio of medians)" % (name, version),
+                "≤ 1.00×",
+                "%s× (%s ms vs %s ms; that archive: %s× faster than "
+                "`java -jar`)" % (fmt(later / exit, 2), fmt(later, 0),
+                                  fmt(exit, 0), fmt(jar / exit, 2)),
+                later <= exit, "95%% interval %s×–%s×" % (
+                    fmt(exit_interval[0], 2), fmt(exit_interval[1], 2))))
     return rows
 
 
@@ -298,8 +316,14 @@ def emit_cache_section(found):
          "interleaved; before each first launch its cache directory was "
          "emptied, and before every run the background creation that a "
          "first launch leaves was ended, so that it never ran beside a "
-         "timed launch. *Ratio* is a median divided by the median of "
-         "`java -jar`." % "; ".join(
+         "timed launch. The reference row is `java` itself on the same "
+         "packed file and job with the archive the runtime writes as a whole "
+         "run ends (Java 13-23: `-XX:ArchiveClassesAtExit`, over the "
+         "runtime's default archive; 24+: an ahead-of-time cache recorded "
+         "with `-XX:AOTMode=record`, then created): what the start-up cache "
+         "made before its first launch only listed classes, made once "
+         "before the rounds and not timed. *Ratio* is a median divided by "
+         "the median of `java -jar`." % "; ".join(
              "%s (`%s`)" % (what, jar) for _, _, jar, what in CACHE_APPS))
     emit("")
     if not found:
@@ -315,7 +339,8 @@ def emit_cache_section(found):
             measured = found[(app, version)]
             wall = measured["wall"]
             jar = statistics.median(wall["jar"])
-            for i, (key, label, _) in enumerate(CACHE_RUNS):
+            runs = [run for run in CACHE_RUNS if run[0] in wall]
+            for i, (key, label, _) in enumerate(runs):
                 emit("| %s | %s | %s | %s | %s–%s | %s | %s | %s |" % (
                     name if i == 0 else "",
                     "Java %s (%d rounds)" % (version, measured["rounds"])
@@ -386,6 +411,8 @@ def write_cache_chart(found):
                 wall = found[(app, version)]["wall"]
                 jar = statistics.median(wall["jar"])
                 for colour, (key, _, short) in enumerate(CACHE_RUNS):
+                    if key not in wall:
+                        continue
                     median = statistics.median(wall[key])
                     f.write('%d "%s %s: %s" %f %f %f %f %d\n' % (
                         x, name, version, short, median,
