@@ -26,14 +26,10 @@ std::vector<std::string> activeSources;
 // The sources parsed since the outermost one began, itself included.
 int sourcesParsed = 0;
 
-std::string canonicalName(const char* name) {
-  ownedString resolved(createCanonicalPath(name));
-  return resolved ? resolved.get() : name;
-}
-
 class activeSource {
  public:
-  explicit activeSource(const char* name) {
+  // `name` is the source's path as shown, `identity` its canonical path.
+  activeSource(const char* name, const std::string& identity) {
     if (activeSources.empty()) sourcesParsed = 0;
     if ((int)activeSources.size() > configFile::kMaxNesting)
       throwMessage(
@@ -45,19 +41,28 @@ class activeSource {
           "Configuration '%s' is one source too many: a launch reads at most "
           "%d (do include and includedir repeat sources?).",
           name, configFile::kMaxSources);
-    std::string key = canonicalName(name);
     for (const std::string& active : activeSources)
-      if (active == key) throwMessage("Configuration '%s' includes itself.", name);
-    activeSources.push_back(key);
+      if (active == identity)
+        throwMessage("Configuration '%s' includes itself.", name);
+    activeSources.push_back(identity);
   }
   ~activeSource() { activeSources.pop_back(); }
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The canonical directory of the source `name`, resolved once here so that
-// its entries are resolved against it without resolving it again.
-char* createSourceDirectory(const char* name) {
+// Sets `identity` to the canonical path of the source `name` (its name
+// where that cannot be resolved) and returns its canonical directory,
+// resolved once here so that its entries are resolved against it without
+// resolving it again. Each resolution is a system call per component.
+char* createSourceDirectory(const char* name, std::string* identity) {
+  ownedString canonical(createCanonicalPath(name));
+  if (canonical) {
+    *identity = canonical.get();
+    // The parent of a resolved path is resolved already.
+    return createPathIn(canonical.get(), "..");
+  }
+  *identity = name;
   ownedString parent(createAbsolutePath(name, ".."));
   return createAbsolutePath(parent.get(), "");
 }
@@ -74,7 +79,7 @@ configFile::configFile(char* name, javaVm* vm, int directoryFd,
     : vm(vm), name(name), directory(nullptr) {
   ownedString guard(name);
   text = readConfigurationFile(directoryFd, entry, name);
-  directory = createSourceDirectory(name);
+  directory = createSourceDirectory(name, &identity);
   guard.release();
 }
 
@@ -82,7 +87,7 @@ configFile::configFile(char* name, javaVm* vm, char* text)
     : vm(vm), name(name), directory(nullptr) {
   ownedString guardName(name), guardText(text);
   this->text = text;
-  directory = createSourceDirectory(name);
+  directory = createSourceDirectory(name, &identity);
   guardName.release();
 }
 
@@ -92,7 +97,7 @@ configFile::~configFile() {
 }
 
 void configFile::parse() {
-  activeSource active(name);
+  activeSource active(name, identity);
   // The text ends at its first NUL byte, as a C string does.
   char* position = skipByteOrderMark(&text[0]);
   while (*position) {

@@ -55,6 +55,9 @@ class configFile {
   javaVm* vm;       // borrowed; outlives this object
   char* name;       // owned
   char* directory;  // owned
+  // The canonical path of the source, or its name where that cannot be
+  // resolved: what tells a source that includes itself.
+  std::string identity;
   std::string text;
 };
 

@@ -172,11 +172,16 @@ std::vector<std::string> listFilesWithSuffix(int directoryFd,
   while (struct dirent* entry = readdir(dir.get())) {
     const char* name = entry->d_name;
     if (name[0] == '.' || !nameHasSuffix(name, suffix)) continue;
-    // Links are followed: a link to a file counts as that file.
-    struct stat status;
-    if (fstatat(directoryFd, name, &status, 0) != 0 ||
-        !S_ISREG(status.st_mode))
-      continue;
+    // The listing's own type saves a stat per entry (thousands of jars);
+    // links, and file systems that do not fill it in, are asked. Links are
+    // followed: a link to a file counts as that file.
+    if (entry->d_type != DT_REG) {
+      if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+      struct stat status;
+      if (fstatat(directoryFd, name, &status, 0) != 0 ||
+          !S_ISREG(status.st_mode))
+        continue;
+    }
     names.push_back(name);
   }
   // std::string compares as unsigned bytes: the order of strcmp.

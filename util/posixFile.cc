@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <vector>
 
 #include "util/fileHandles.h"
@@ -71,13 +72,17 @@ ssize_t readAt(int fd, void* data, size_t length, off_t offset) {
 }
 
 bool readAll(int fd, std::string* text) {
-  std::vector<char> chunk(65536);
+  // Left uninitialised: zeroing 64 KiB to read a configuration file of a
+  // few lines doubled the instructions a launch runs before Java, and
+  // touched sixteen pages for nothing.
+  const size_t kChunk = 65536;
+  std::unique_ptr<char[]> chunk(new char[kChunk]);
   for (;;) {
-    ssize_t n = read(fd, chunk.data(), chunk.size());
+    ssize_t n = read(fd, chunk.get(), kChunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
-    text->append(chunk.data(), (size_t)n);
+    text->append(chunk.get(), (size_t)n);
   }
 }
 
