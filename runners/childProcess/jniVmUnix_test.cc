@@ -674,6 +674,24 @@ std::string launchWithCache(const std::string& java, const std::string& cache,
   return "";
 }
 
+// launchWithCache under +DEBUG: what Java ran, and what the launch printed
+// (captured through the file `capture`).
+struct tracedLaunch {
+  std::string run;
+  std::string traced;
+};
+tracedLaunch launchTraced(const std::string& capture, const std::string& java,
+                          const std::string& cache, const std::string& runs,
+                          const strings& options = {},
+                          const std::string& classPathEntry = "") {
+  debugTrace tracing;
+  capturedOutput out(STDOUT_FILENO, capture);
+  tracedLaunch launch;
+  launch.run = launchWithCache(java, cache, runs, options, classPathEntry);
+  launch.traced = out.finish();
+  return launch;
+}
+
 bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -832,14 +850,9 @@ TEST_F(jniVmUnixTest, startupCacheCreatesOneArchiveAtATime) {
   EXPECT_EQ(0, read(held[0], &byte, 1)) << "the creation holds the write end";
   close(held[0]);
 
-  std::string traced;
-  std::string meanwhile;
-  {
-    debugTrace tracing;
-    capturedOutput out(STDOUT_FILENO, scratch / "out");
-    meanwhile = launchWithCache(java, cache, runs);
-    traced = out.finish();
-  }
+  tracedLaunch launch = launchTraced(scratch / "out", java, cache, runs);
+  const std::string& meanwhile = launch.run;
+  const std::string& traced = launch.traced;
   EXPECT_EQ("-cp " + java + " Main", meanwhile);
   EXPECT_TRUE(has(traced, "startup cache: none (another launch is creating it)\n"))
       << traced;
@@ -862,14 +875,9 @@ TEST_F(jniVmUnixTest, startupCacheDoesNotRetryAFailedCreationForADay) {
   ASSERT_TRUE(creationEnded(cache, key, ".failed"));
   EXPECT_EQ((strings{key + ".failed"}), directoryEntries(cache));
 
-  std::string traced;
-  std::string next;
-  {
-    debugTrace tracing;
-    capturedOutput out(STDOUT_FILENO, scratch / "out");
-    next = launchWithCache(java, cache, runs);
-    traced = out.finish();
-  }
+  tracedLaunch launch = launchTraced(scratch / "out", java, cache, runs);
+  const std::string& next = launch.run;
+  const std::string& traced = launch.traced;
   EXPECT_EQ("-cp " + java + " Main", next);
   EXPECT_TRUE(has(traced, "startup cache: none (creating the cache failed "
                           "within the last day)\n"))
@@ -921,14 +929,10 @@ TEST_F(jniVmUnixTest, startupCacheStaysOutOfTheWayWhenItCannotWork) {
     else
       unsetenv("JAVA_TOOL_OPTIONS");
     std::string java = cacheStandIn(scratch / c.name, c.version, runs);
-    std::string traced;
-    std::string run;
-    {
-      debugTrace tracing;
-      capturedOutput out(STDOUT_FILENO, scratch / "out");
-      run = launchWithCache(java, c.cache, runs, {}, c.classPathEntry);
-      traced = out.finish();
-    }
+    tracedLaunch launch = launchTraced(scratch / "out", java, c.cache, runs,
+                                       {}, c.classPathEntry);
+    const std::string& run = launch.run;
+    const std::string& traced = launch.traced;
     std::string entry = c.classPathEntry.empty() ? java : c.classPathEntry;
     EXPECT_EQ("-cp " + entry + " Main", run);
     EXPECT_TRUE(has(traced, "startup cache: none (")) << traced;
@@ -994,14 +998,9 @@ TEST_F(jniVmUnixTest, startupCacheTrustsOnlyTheUsersOwnFiles) {
     ASSERT_TRUE(creationEnded(cache, key, ".jsa.ok"));
     c.plant(cache, cache + "/" + key + ".jsa");
 
-    std::string traced;
-    std::string run;
-    {
-      debugTrace tracing;
-      capturedOutput out(STDOUT_FILENO, scratch / "out");
-      run = launchWithCache(java, cache, runs);
-      traced = out.finish();
-    }
+    tracedLaunch launch = launchTraced(scratch / "out", java, cache, runs);
+    const std::string& run = launch.run;
+    const std::string& traced = launch.traced;
     EXPECT_EQ("-cp " + java + " Main", run);
     EXPECT_TRUE(has(traced, "startup cache: none ('")) << traced;
     EXPECT_TRUE(has(traced, c.reason)) << traced;
