@@ -79,7 +79,11 @@ startupCache::startupCache(const char* configuredDirectory,
   inputs.runtimeHome = home;
   inputs.version = version;
   inputs.variables = variables;
-  inputs.collector = ergonomicCollector(variables.allOptions(*parts.vmOptions));
+  std::vector<std::string> allOptions = variables.allOptions(*parts.vmOptions);
+  inputs.collector = ergonomicCollector(allOptions);
+  linkClasses = version >= 24;
+  for (const std::string& option : allOptions)
+    if (loadsAnAgent(option)) linkClasses = false;
   key = hashText(cacheKeyText(parts, inputs));
   finalFile = directory + "/" + key + ".jsa";
   for (int i = 0; i < parts.vmOptions->size(); i++)
@@ -163,7 +167,7 @@ void startupCache::prepareCreation(const javaCommandLine& line) {
   creationCommand.insert(creationCommand.end(), creationOptions.begin(),
                          creationOptions.end());
   creationCommand.push_back("-Xshare:dump");
-  if (version >= 24) creationCommand.push_back("-XX:+AOTClassLinking");
+  if (linkClasses) creationCommand.push_back("-XX:+AOTClassLinking");
   creationCommand.push_back("-cp");
   creationCommand.push_back(line.getClassPath());
 }

@@ -7,7 +7,8 @@
 //    (-XX:DumpLoadedClassList), which costs it next to nothing.
 //  - Once Java has ended, a detached background process makes the archive
 //    from that list with the runtime's own java program (-Xshare:dump, on
-//    Java 24 and later with -XX:+AOTClassLinking), renames it into place
+//    Java 24 and later with -XX:+AOTClassLinking unless the launch loads an
+//    agent, which makes the runtime refuse linked classes), renames it into place
 //    and writes its check file last (cacheCreation.h). One creation per key
 //    runs at a time; a launch that meets one runs without a cache, and one
 //    that failed is not tried again for a day.
@@ -107,6 +108,8 @@ class startupCache {
   std::vector<std::string> creationOptions;  // the launch's, filtered
   std::vector<std::string> creationCommand;  // set by prepareCreation
   bool blocked = false;  // a file of the key cannot be trusted
+  // The creation links the classes (Java 24 and later, no agent).
+  bool linkClasses = false;
 };
 
 #endif

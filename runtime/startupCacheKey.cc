@@ -213,6 +213,12 @@ bool shapesTheArchive(const char* option) {
   return true;
 }
 
+bool loadsAnAgent(const std::string& option) {
+  for (const char* prefix : {"-javaagent:", "-agentlib:", "-agentpath:", "-Xrun"})
+    if (startsWith(option.c_str(), prefix)) return true;
+  return false;
+}
+
 std::string hashText(const std::string& text) {
   uint64_t hash = 14695981039346656037ull;
   for (unsigned char c : text) {

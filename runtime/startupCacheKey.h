@@ -72,6 +72,12 @@ std::string cacheKeyText(const javaCommandParts& parts,
 // which change nothing archived and may be secrets (copyenv values).
 bool shapesTheArchive(const char* option);
 
+// True for an option that loads an agent into the VM (-javaagent:,
+// -agentlib:, -agentpath:, -Xrun...). Java 24 and later refuse an archive
+// whose classes were linked ahead of time (-XX:+AOTClassLinking) in a VM
+// with an agent, and then run with no archive at all.
+bool loadsAnAgent(const std::string& option);
+
 // "size seconds nanoseconds" of the last change of the regular file `path`,
 // "" when it is not one or cannot be read.
 std::string fileSignature(const std::string& path);

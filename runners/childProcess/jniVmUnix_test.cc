@@ -740,23 +740,29 @@ strings creations(const std::string& runs) {
 // it has ended, the background creation makes the archive from the whole
 // lines of the list with the launch's class path and the options that
 // shape it, and puts it in place with its check file; later launches use
-// it. Java 24 and later also silence the "aot" log and link the classes.
+// it. Java 24 and later also silence the "aot" log and link the classes,
+// unless the launch loads an agent (the runtime would refuse the archive).
 TEST_F(jniVmUnixTest, startupCacheListsClassesAndCreatesTheArchiveAfterwards) {
   struct {
     const char* version;
     bool java24;
-  } cases[] = {{"17.0.2", false}, {"25", true}};
+    const char* agent;  // an option that loads one, or null
+  } cases[] = {{"17.0.2", false, "-javaagent:/nonexistent/agent.jar"},
+               {"25", true, nullptr},
+               {"25", true, "-agentlib:jdwp=transport=dt_socket,server=y"}};
+  int caseNumber = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.version);
-    std::string runs = scratch / (std::string("runs") + c.version);
-    std::string java =
-        cacheStandIn(scratch / (std::string("jdk") + c.version), c.version, runs);
-    std::string cache = scratch / (std::string("cache") + c.version);
+    SCOPED_TRACE(std::string(c.version) + (c.agent ? " with an agent" : ""));
+    std::string name = std::to_string(++caseNumber);
+    std::string runs = scratch / ("runs" + name);
+    std::string java = cacheStandIn(scratch / ("jdk" + name), c.version, runs);
+    std::string cache = scratch / ("cache" + name);
     // A system property such as a copyenv value changes nothing archived
-    // and stays off the creation's command line, which every user reads.
-    strings options = {"-Xmx64m", "-javaagent:/nonexistent/agent.jar",
-                       "-Xlog:gc:file=/nonexistent/gc.log",
+    // and stays off the creation's command line, which every user reads;
+    // agents and logs would act in the background.
+    strings options = {"-Xmx64m", "-Xlog:gc:file=/nonexistent/gc.log",
                        "-Dtavimor.copyenv.TOKEN=s3cret"};
+    if (c.agent) options.insert(options.begin() + 1, c.agent);
 
     std::string first = launchWithCache(java, cache, runs, options);
     std::string key = listedKey(first, cache);
@@ -774,7 +780,8 @@ TEST_F(jniVmUnixTest, startupCacheListsClassesAndCreatesTheArchiveAfterwards) {
     strings made = creations(runs);
     ASSERT_EQ(1u, made.size());
     EXPECT_EQ(0u, made[0].find("-Xmx64m -Xshare:dump ")) << made[0];
-    EXPECT_EQ(c.java24, has(made[0], " -XX:+AOTClassLinking ")) << made[0];
+    EXPECT_EQ(c.java24 && !c.agent, has(made[0], " -XX:+AOTClassLinking "))
+        << made[0];
     EXPECT_TRUE(has(made[0], " -cp " + java + " -XX:SharedClassListFile=" +
                                  cache + "/" + key + ".classlist.creating."))
         << made[0];
