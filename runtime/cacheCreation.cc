@@ -41,7 +41,10 @@ void waitForEnd(int fd) {
 [[noreturn]] void create(const archiveCreation& job, int endOfLaunch) {
   // What the launch held open (in process, the application's own files
   // and sockets) must not stay open for as long as the creation runs.
-  becomeBackgroundProcess(endOfLaunch, 10);
+  if (!becomeBackgroundProcess(&endOfLaunch, 10)) {
+    unlink(job.listFile.c_str());
+    _exit(1);
+  }
   if (endOfLaunch >= 0) waitForEnd(endOfLaunch);
 
   std::string finalFile = job.directory + "/" + job.key + ".jsa";

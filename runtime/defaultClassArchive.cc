@@ -75,7 +75,7 @@ void createDefaultClassArchiveLater(const std::string& home) {
   if (fork() != 0) _exit(0);
   // No other descriptor of the launch is held, so that nobody waits for
   // its end on them (a pipe to the caller, a lock).
-  becomeBackgroundProcess(ended, 19);
+  if (!becomeBackgroundProcess(&ended, 19)) _exit(1);
   waitForEnd(ended);
   if (stat(archive.c_str(), &status) != 0) dump(java, archive);
   _exit(0);

@@ -36,11 +36,30 @@ void closeInheritedDescriptors(int kept) {
 
 }  // namespace
 
-void becomeBackgroundProcess(int kept, int niceness) {
+bool becomeBackgroundProcess(int* kept, int niceness) {
   setsid();
-  int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
-  for (int fd = 0; fd < 3; fd++) dup2(nothing, fd);
-  closeInheritedDescriptors(kept);
+  if (*kept >= 0 && *kept < 3) {
+    int moved = fcntl(*kept, F_DUPFD_CLOEXEC, 3);
+    if (moved < 0) return false;
+    close(*kept);
+    *kept = moved;
+  }
+  // Not close-on-exec: these are the standard streams of what it starts.
+  int nothing;
+  do {
+    nothing = open("/dev/null", O_RDWR);
+  } while (nothing < 0 && errno == EINTR);
+  if (nothing < 0) return false;
+  for (int fd = 0; fd < 3; fd++) {
+    if (fd == nothing) continue;
+    int result;
+    do {
+      result = dup2(nothing, fd);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) return false;
+  }
+  if (nothing > 2) close(nothing);
+  closeInheritedDescriptors(*kept);
   for (int signal = 1; signal < NSIG; signal++) {
     struct sigaction action;
     if (sigaction(signal, nullptr, &action) == 0 &&
@@ -52,6 +71,7 @@ void becomeBackgroundProcess(int kept, int niceness) {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   setpriority(PRIO_PROCESS, 0, niceness);
+  return true;
 }
 
 int runAndWait(char* const* argv) {

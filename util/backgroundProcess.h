@@ -6,13 +6,17 @@
 
 // Called in a freshly forked child that is to become a background process:
 // starts a session of its own (no terminal, whose signals and closing then
-// do not reach it), puts its standard streams on /dev/null, closes every
-// other descriptor it inherited but `kept` (-1 for none: in process, the
-// application's own files and sockets, a listening one among them, must not
-// stay open while the work runs, nor reach a program it starts), sets every
-// caught signal and SIGCHLD to the default, unblocks all signals and lowers
-// its priority to `niceness`.
-void becomeBackgroundProcess(int kept, int niceness);
+// do not reach it), puts its standard streams on /dev/null (also those the
+// launch was started without), closes every other descriptor it inherited
+// but `*kept` (-1 for none: in process, the application's own files and
+// sockets, a listening one among them, must not stay open while the work
+// runs, nor reach a program it starts; a kept descriptor among the
+// standard streams' numbers moves above them, and `*kept` says where), sets
+// every caught signal and SIGCHLD to the default, unblocks all signals and
+// lowers its priority to `niceness`. False when the standard streams could
+// not be put on /dev/null: the process must then end without starting
+// anything, which would write to the launch's terminal or files.
+bool becomeBackgroundProcess(int* kept, int niceness);
 
 // Runs the program `argv[0]` (an absolute path; `argv` ends with a null)
 // with this process's standard streams and environment, and returns its
