@@ -78,7 +78,10 @@ bool isWhole(const std::string& file) {
 
 bool installArchive(const std::string& made, const std::string& finalFile,
                     const std::string& directory, const std::string& key) {
-  if (!hasContent(made) || rename(made.c_str(), finalFile.c_str()) != 0) {
+  // The runtime writes the archive readable by all (0444 or 0644); like
+  // every file of the cache it is the user's alone.
+  if (!hasContent(made) || chmod(made.c_str(), 0600) != 0 ||
+      rename(made.c_str(), finalFile.c_str()) != 0) {
     unlink(made.c_str());
     return false;
   }

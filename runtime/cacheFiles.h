@@ -34,7 +34,8 @@ bool hasContent(const std::string& path);
 // gives its size and modification time.
 bool isWhole(const std::string& file);
 
-// Puts the finished archive `made` in place as `finalFile` (a rename), then
+// Puts the finished archive `made` in place as `finalFile` (mode 0600, then
+// a rename), then
 // writes its check file, then removes the key's failure note and the files
 // of keys other than `key` in `directory`. False, with nothing of `made` left, when a step fails.
 bool installArchive(const std::string& made, const std::string& finalFile,

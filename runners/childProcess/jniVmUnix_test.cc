@@ -647,7 +647,8 @@ std::string cacheStandIn(const std::string& home, const std::string& version,
             "  while [ -f \"$home/dump-waits\" ]; do sleep 0.01; done\n"
             "fi\n"
             "[ -f \"$home/dump-fails\" ] && exit 1\n"
-            "cat \"$classes\" > \"$archive\"\n",
+            "cat \"$classes\" > \"$archive\"\n"
+            "chmod 0444 \"$archive\"\n",  // as Java 17 leaves it
             0755);
   return home + "/bin/java";
 }
@@ -777,6 +778,9 @@ TEST_F(jniVmUnixTest, startupCacheListsClassesAndCreatesTheArchiveAfterwards) {
     EXPECT_EQ((strings{key + ".jsa", key + ".jsa.ok"}), directoryEntries(cache));
     std::string archive = cache + "/" + key + ".jsa";
     EXPECT_EQ("java/lang/Object\nMain\n", readFile(archive));
+    struct stat status;
+    ASSERT_EQ(0, stat(archive.c_str(), &status));
+    EXPECT_EQ(0600u, status.st_mode & 07777);  // the runtime's 0444 narrowed
     strings made = creations(runs);
     ASSERT_EQ(1u, made.size());
     EXPECT_EQ(0u, made[0].find("-Xmx64m -Xshare:dump ")) << made[0];
