@@ -1,7 +1,5 @@
 #include "archive/zipArchive.h"
 
-#include <strings.h>
-
 #include "archive/zipReader.h"
 
 namespace {
@@ -14,10 +12,7 @@ const uint64_t kLargestEntry = 64 << 20;
 
 std::optional<std::string> readArchiveEntry(const char* path,
                                             const char* name) {
-  zipReader archive(path);
-  for (const zipEntry& entry : archive.entries())
-    if (strcasecmp(entry.name.c_str(), name) == 0 &&
-        entry.name.find('\0') == std::string::npos)
-      return archive.read(entry, kLargestEntry);
-  return std::nullopt;
+  zipReader archive(path, name);
+  if (archive.entries().empty()) return std::nullopt;
+  return archive.read(archive.entries()[0], kLargestEntry);
 }

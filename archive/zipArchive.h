@@ -10,10 +10,11 @@
 // The uncompressed content of the first entry of the archive ending the
 // file at `path` whose name equals `name` regardless of ASCII letter case,
 // or nothing when the archive has no such entry. Stored and deflated
-// entries are read; ZIP64 end records and sizes are understood. Throws a
-// message naming the file when it holds no archive, the archive is damaged
-// (bad structure, bad deflate data, CRC mismatch) or the entry is encrypted
-// or compressed by another method.
+// entries are read; ZIP64 end records and sizes are understood; the
+// central directory is read only as far as that entry. Throws a message
+// naming the file when it holds no archive, the archive is damaged (bad
+// end records or central directory up to the entry, bad deflate data, CRC
+// mismatch) or the entry is encrypted or compressed by another method.
 std::optional<std::string> readArchiveEntry(const char* path, const char* name);
 
 #endif

@@ -1,5 +1,7 @@
 #include "archive/zipReader.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -101,7 +103,16 @@ zipReader::zipReader(const std::string& path)
   if (endRecord < 0) throwDamaged("no end record ends the file");
   uint64_t start, length;
   readEndRecords(endRecord, &start, &length);
-  readDirectory(start, length);
+  readDirectory(start, length, nullptr);
+}
+
+zipReader::zipReader(const std::string& path, const std::string& onlyName)
+    : filePath(path), mapping(path) {
+  int64_t endRecord = findEndRecord(path.c_str());
+  if (endRecord < 0) throwDamaged("no end record ends the file");
+  uint64_t start, length;
+  readEndRecords(endRecord, &start, &length);
+  readDirectory(start, length, &onlyName);
 }
 
 void zipReader::throwDamaged(const std::string& what) const {
@@ -148,7 +159,8 @@ void zipReader::readEndRecords(int64_t endRecord, uint64_t* start,
   prefix = base;
 }
 
-void zipReader::readDirectory(uint64_t start, uint64_t length) {
+void zipReader::readDirectory(uint64_t start, uint64_t length,
+                              const std::string* onlyName) {
   const unsigned char* directory = mapping.data() + start;
   uint64_t at = 0;
   while (at + kCentralLength <= length) {
@@ -161,6 +173,14 @@ void zipReader::readDirectory(uint64_t start, uint64_t length) {
     uint64_t next =
         at + kCentralLength + nameLength + extraLength + commentLength;
     if (next > length) throwDamaged("bad central directory entry");
+    if (onlyName &&
+        (nameLength != onlyName->size() ||
+         strncasecmp(reinterpret_cast<const char*>(header) + kCentralLength,
+                     onlyName->c_str(), nameLength) != 0 ||
+         memchr(header + kCentralLength, 0, nameLength))) {
+      at = next;
+      continue;
+    }
 
     zipEntry entry;
     const char* text = reinterpret_cast<const char*>(header);
@@ -195,8 +215,10 @@ void zipReader::readDirectory(uint64_t start, uint64_t length) {
                             ? UINT64_MAX
                             : entry.localOffset + prefix;
     entryList.push_back(std::move(entry));
+    if (onlyName) return;
     at = next;
   }
+  if (onlyName) return;
   // Bytes left over after the last whole entry mean that some entry's
   // lengths are wrong (a comment that runs into the next header, say), so
   // the entries after it cannot be found. Java refuses such an archive;

@@ -53,6 +53,14 @@ class zipReader {
   // instance), and the archive written from these entries counts anew.
   explicit zipReader(const std::string& path);
 
+  // Reads the central directory only as far as the first entry whose name
+  // equals `onlyName` regardless of ASCII letter case (a name holding a zero
+  // byte never does), which entries() then holds alone; none when there is
+  // no such entry. What lies after it is not read, so a large archive costs
+  // little when the entry comes early, as a jar's manifest does. Throws as
+  // the other constructor for what it reads.
+  zipReader(const std::string& path, const std::string& onlyName);
+
   const std::string& path() const { return filePath; }
   const mappedFile& file() const { return mapping; }
   const std::vector<zipEntry>& entries() const { return entryList; }
@@ -92,7 +100,9 @@ class zipReader {
   uint64_t checkTrailer(const zipEntry& entry, const zipSpan& span) const;
   void readEndRecords(int64_t endRecord, uint64_t* directoryStart,
                       uint64_t* directoryLength);
-  void readDirectory(uint64_t start, uint64_t length);
+  // Reads the entries; with `onlyName`, only the first of that name.
+  void readDirectory(uint64_t start, uint64_t length,
+                     const std::string* onlyName);
   // Runs `entry`'s data through inflate (or takes it as stored), handing
   // each piece of content to `consume`, and checks size and CRC.
   void decode(const zipEntry& entry,

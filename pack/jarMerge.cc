@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "pack/manifest.h"
+#include "archive/manifest.h"
 #include "archive/zipFormat.h"
 #include "util/pathText.h"
 

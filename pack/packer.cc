@@ -18,7 +18,7 @@
 #include "config/configFile.h"
 #include "config/sourceText.h"
 #include "pack/jarMerge.h"
-#include "pack/manifest.h"
+#include "archive/manifest.h"
 #include "pack/pendingOutput.h"
 #include "util/pathServices.h"
 #include "util/pathText.h"

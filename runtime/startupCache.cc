@@ -46,7 +46,8 @@ std::string startupCache::defaultDirectory(const std::string& executable) {
 startupCache::startupCache(const char* configuredDirectory,
                            const std::string& executable,
                            const javaCommandParts& parts,
-                           const char* javaProgram, int version, runner how)
+                           const char* javaProgram, int version, runner how,
+                           jarClassPathReader readClassPath)
     : how(how), version(version) {
   if (!configuredDirectory) return;
   if (version < 13) {
@@ -79,6 +80,8 @@ startupCache::startupCache(const char* configuredDirectory,
   inputs.runtimeHome = home;
   inputs.version = version;
   inputs.variables = variables;
+  if (readClassPath)
+    inputs.manifestFiles = manifestClassPathFiles(parts, readClassPath);
   std::vector<std::string> allOptions = variables.allOptions(*parts.vmOptions);
   inputs.collector = ergonomicCollector(allOptions);
   linkClasses = version >= 24;

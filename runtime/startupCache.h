@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "runtime/javaCommandLine.h"
+#include "runtime/startupCacheKey.h"
 
 class startupCache {
  public:
@@ -47,13 +48,15 @@ class startupCache {
   // the default place; `parts` what the launch's Java command line is made
   // of, which the key covers (borrowed for this call only); `javaProgram`
   // the runtime's java program (in process: its VM library), of major
-  // version `version` (0: unknown). Reads the VM option variables of this
-  // process's environment. Never throws: a cache that cannot be used (no
+  // version `version` (0: unknown); `readClassPath` reads a jar's manifest
+  // "Class-Path", whose files the key covers too (null: none are read).
+  // Reads the VM option variables of this process's environment. Never throws: a cache that cannot be used (no
   // directory, unwritable, untrusted) leaves the launch as without one.
   // Writes one "+DEBUG" line saying what it does, or why nothing.
   startupCache(const char* configuredDirectory, const std::string& executable,
                const javaCommandParts& parts, const char* javaProgram,
-               int version, runner how = childProcess);
+               int version, runner how = childProcess,
+               jarClassPathReader readClassPath = nullptr);
   startupCache(const startupCache&) = delete;
   startupCache& operator=(const startupCache&) = delete;
 

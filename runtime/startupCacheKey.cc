@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "util/pathServices.h"
+#include "util/pathText.h"
 #include "util/posixFile.h"
 #include "util/strings.h"
 
@@ -157,6 +159,29 @@ std::string fileSignature(const std::string& path) {
          std::to_string((long long)status.st_mtim.tv_nsec);
 }
 
+std::vector<std::string> manifestClassPathFiles(const javaCommandParts& parts,
+                                                jarClassPathReader read) {
+  const size_t kMostFiles = 10000;
+  std::vector<std::string> jars;  // to read: the class path, then what they add
+  if (parts.ownArchive) jars.push_back(parts.ownArchive);
+  for (int i = 0; i < parts.classPath->size(); i++)
+    jars.push_back((*parts.classPath)[i]);
+  std::set<std::string> seen(jars.begin(), jars.end());
+  std::vector<std::string> added;
+  for (size_t next = 0; next < jars.size() && added.size() < kMostFiles;
+       next++) {
+    std::string directory = directoryOf(jars[next]);
+    for (const std::string& entry : read(jars[next])) {
+      std::string file = entry[0] == '/' ? entry : directory + "/" + entry;
+      if (!seen.insert(file).second) continue;
+      added.push_back(file);
+      jars.push_back(file);
+      if (added.size() == kMostFiles) break;
+    }
+  }
+  return added;
+}
+
 std::string cacheKeyText(const javaCommandParts& parts,
                          const cacheKeyInputs& inputs) {
   std::string text = "runtime\n" + inputs.javaProgram + "\n";
@@ -177,6 +202,9 @@ std::string cacheKeyText(const javaCommandParts& parts,
             fileSignature(parts.ownArchive) + "\n";
   addEntries("class path", *parts.classPath);
   addEntries("boot path", *parts.bootPath);
+  text += "manifest class path\n";
+  for (const std::string& file : inputs.manifestFiles)
+    text += absoluteForm(file.c_str()) + " " + fileSignature(file) + "\n";
   const stringArray& vmOptions = *parts.vmOptions;
   text += "options\n";
   for (int i = 0; i < vmOptions.size(); i++)

@@ -37,6 +37,20 @@ struct vmOptionVariables {
   std::vector<std::string> allOptions(const stringArray& vmOptions) const;
 };
 
+// Reads the entries of the "Class-Path" attribute of a jar's manifest, as
+// written; none when it has none or cannot be read; never throws (the
+// archive library's readJarClassPath, handed down by the runners).
+using jarClassPathReader = std::vector<std::string> (*)(const std::string&);
+
+// The files that the manifests of the jars on the class path of `parts`
+// (the launcher's own file among them) add to it, as the runtime follows
+// them: each entry of a jar's "Class-Path" names a file relative to that
+// jar's directory, or by an absolute path; the files found are read in
+// turn, each once. In the order found, at most 10,000. The runtime checks
+// each of them against a class archive, like the class path itself.
+std::vector<std::string> manifestClassPathFiles(const javaCommandParts& parts,
+                                                jarClassPathReader read);
+
 // What the key covers besides the launch's command line.
 struct cacheKeyInputs {
   std::string javaProgram;  // the java program, or in process the VM library
@@ -44,6 +58,8 @@ struct cacheKeyInputs {
   int version = 0;
   vmOptionVariables variables;
   std::string collector;  // the garbage collector the VM will run
+  // The files the class path's manifests add (manifestClassPathFiles).
+  std::vector<std::string> manifestFiles;
 };
 
 // Why a launch of `parts` with `variables` must run without a start-up

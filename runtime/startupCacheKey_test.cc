@@ -5,6 +5,7 @@
 #include <sys/time.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -222,4 +223,31 @@ TEST(startupCacheKey, keepsOnlyTheOptionsThatShapeTheArchive) {
         "-XX:OnOutOfMemoryError=kill", "-splash:s.png", "-version", "-Dx=1",
         "-Dtavimor.copyenv.TOKEN=secret"})
     EXPECT_FALSE(shapesTheArchive(left)) << left;
+}
+
+// The files that jars' manifests add, as the runtime follows them: relative
+// to the naming jar's directory or absolute, each jar read once (cycles and
+// repeats too), the launcher's own file first, in the order found.
+TEST(startupCacheKey, followsTheClassPathOfManifests) {
+  static std::map<std::string, std::vector<std::string>> manifests;
+  manifests = {
+      {"/app/own", {"lib/a.jar", "/opt/b.jar"}},
+      {"/app/lib/a.jar", {"c.jar", "../own", "sub/d.jar"}},
+      {"/opt/b.jar", {"e.jar", "/app/lib/a.jar"}},
+      {"/app/lib/c.jar", {"a.jar"}},  // back to a jar named before
+      {"/elsewhere/x.jar", {"b.jar"}},
+  };
+  jarClassPathReader read = [](const std::string& jar) {
+    auto found = manifests.find(jar);
+    return found == manifests.end() ? std::vector<std::string>()
+                                    : found->second;
+  };
+  launchParts launch;
+  launch.own = "/app/own";
+  launch.classPath.append(createStringCopy("/elsewhere/x.jar"));
+  EXPECT_EQ((std::vector<std::string>{"/app/lib/a.jar", "/opt/b.jar",
+                                      "/elsewhere/b.jar", "/app/lib/c.jar",
+                                      "/app/lib/../own", "/app/lib/sub/d.jar",
+                                      "/opt/e.jar"}),
+            manifestClassPathFiles(launch.parts(), read));
 }

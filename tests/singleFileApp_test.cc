@@ -5,6 +5,7 @@
 // every Java runtime at hand.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -324,7 +325,8 @@ TEST(singleFileApp, startupCacheLeavesAClassDirectoryAlone) {
 // The archive is one that the runtime maps: once it is made, the
 // application's own classes and those of the library its manifest names
 // load from it, in both launchers (the runtime's class loading log, asked
-// for through JAVA_TOOL_OPTIONS, says where each class came from).
+// for through JAVA_TOOL_OPTIONS, says where each class came from); and
+// again from a new archive once that library has changed.
 TEST(singleFileApp, startupCacheArchiveServesTheApplicationsClasses) {
   for (const cacheRuntime& runtime : installedCacheRuntimes()) {
     SCOPED_TRACE(runtime.name);
@@ -344,13 +346,32 @@ TEST(singleFileApp, startupCacheArchiveServesTheApplicationsClasses) {
     std::vector<std::string> files = settledCache(cache);
     ASSERT_EQ(2u, files.size()) << ::testing::PrintToString(files);
 
-    runResult later = runProgram({dir / "cached/app"}, options);
-    ASSERT_EQ(0, later.status) << later.out << later.err;
-    std::string classes = readFile(log);
-    for (const char* name : {"realapp.Main", "realapp.EnglishGreeter",
-                             "reallib.Library"})
-      EXPECT_NE(std::string::npos,
-                classes.find(std::string(name) + " source: shared objects file"))
-          << name << "\n" << classes.substr(0, 2000);
+    auto expectServedFromTheArchive = [&](const char* when) {
+      SCOPED_TRACE(when);
+      runResult later = runProgram({dir / "cached/app"}, options);
+      ASSERT_EQ(0, later.status) << later.out << later.err;
+      std::string classes = readFile(log);
+      for (const char* name : {"realapp.Main", "realapp.EnglishGreeter",
+                               "reallib.Library"})
+        EXPECT_NE(std::string::npos,
+                  classes.find(std::string(name) + " source: shared objects file"))
+            << name << "\n" << classes.substr(0, 2000);
+    };
+    expectServedFromTheArchive("a later launch");
+
+    // The library that the manifest's Class-Path names changes: the runtime
+    // would refuse the archive (and run with none at all), so the key
+    // changes and a new archive is made.
+    std::string library = dir / "cached/lib/realLib.jar";
+    struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, library.c_str(), times, 0));
+    runResult changed = runProgram({dir / "cached/app", "+DEBUG"}, options);
+    ASSERT_EQ(0, changed.status) << changed.out << changed.err;
+    ASSERT_NE(std::string::npos,
+              changed.out.find("startup cache: listing classes"))
+        << changed.out;
+    files = settledCache(cache, files[0].substr(0, 16));
+    ASSERT_EQ(2u, files.size()) << ::testing::PrintToString(files);
+    expectServedFromTheArchive("after the library changed");
   }
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "archive/jarClassPath.h"
 #include "launch/launchContext.h"
 #include "runners/childProcess/argumentFile.h"
 #include "runtime/javaCommandLine.h"
@@ -216,7 +217,9 @@ void jniVmUnix::run(launchContext& launch) {
     terminationSignalsHeld held;
     cache = std::make_unique<startupCache>(getStartupCacheDirectory(),
                                            executable.get(), parts, javaPath,
-                                           runtimeVersion);
+                                           runtimeVersion,
+                                           startupCache::childProcess,
+                                           readJarClassPath);
     if (!cache->getListFile().empty())
       launch.addTempFile(cache->getListFile().c_str());
   }

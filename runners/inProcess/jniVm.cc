@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "archive/jarClassPath.h"
 #include "launch/launchContext.h"
 #include "runners/inProcess/fileAssociation.h"
 #include "runtime/javaRuntimeVersion.h"
@@ -60,7 +61,7 @@ void jniVm::run(launchContext& launch) {
     terminationSignalsHeld held;
     cacheHolder = std::make_unique<startupCache>(
         getStartupCacheDirectory(), executable.get(), parts,
-        library.c_str(), version, startupCache::inProcess);
+        library.c_str(), version, startupCache::inProcess, readJarClassPath);
     if (!cacheHolder->getListFile().empty())
       launch.addTempFile(cacheHolder->getListFile().c_str());
   }

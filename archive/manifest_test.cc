@@ -1,4 +1,4 @@
-#include "pack/manifest.h"
+#include "archive/manifest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The manifest of a Java archive: where the application names its main
 // class.
-#ifndef LAUNCHER_PACK_MANIFEST_H
-#define LAUNCHER_PACK_MANIFEST_H
+#ifndef LAUNCHER_ARCHIVE_MANIFEST_H
+#define LAUNCHER_ARCHIVE_MANIFEST_H
 
 #include <optional>
 #include <string>
