@@ -7,33 +7,39 @@
 #include "driver/ownPath.h"
 #include "launch/launchContext.h"
 #include "util/strings.h"
+#include "util/terminationSignals.h"
 
 // Runs one launch with a `Runner` built on the stack and returns the
 // process exit status: Java's exit code, or -2 after a reported failure. On
 // the restart code the process image is replaced instead, once the
 // launch's temporary files are gone. The launch context outlives the
-// runner, and deletes the temporary files when it goes.
+// runner, and deletes the temporary files when it goes. When the launch
+// waited for a Java program that a signal ended, the process ends by that
+// signal once everything is released, as had it become that program.
 template <class Runner>
 int launch(int argc, char** argv) {
+  int code;
+  int signal = 0;
   try {
     ownedString exePath(createOwnPath(argc > 0 ? argv[0] : nullptr));
     if (!exePath) throw createStringCopy("Unable to determine binary path");
     ownedString candidate(createConfigCandidate(exePath.get()));
     launchContext context(exePath.get(), argc, argv);
-    int code;
     {
       Runner runner;
       configureAndRun(&runner, context, candidate.release());
       code = runner.getExitCode();
+      signal = runner.getEndingSignal();
       if (runner.shouldRestart()) {
         context.deleteTempFiles();
         context.restart();
       }
     }
-    return code;
   } catch (char* message) {
     return reportFailure(message);
   }
+  if (signal) endBySignal(signal);
+  return code;
 }
 
 #endif

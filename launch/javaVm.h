@@ -97,6 +97,10 @@ class javaVm {
 
   void setExitCode(int code) { exitCode = code; }
   int getExitCode() const { return exitCode; }
+  // The signal that ended the Java program's process when the launch waited
+  // for it (the exit code is then 128 plus it); 0 when it exited.
+  void setEndingSignal(int signal) { endingSignal = signal; }
+  int getEndingSignal() const { return endingSignal; }
   void setRestartCode(int code) { restartCode = code; }
   // True when the exit code equals the restart code and is not 0.
   bool shouldRestart() const { return exitCode == restartCode && exitCode != 0; }
@@ -142,6 +146,7 @@ class javaVm {
 
  protected:
   int32_t exitCode;
+  int32_t endingSignal = 0;
   int32_t restartCode;
   // 0 until a "socket" directive sets it: nothing listens there, so a
   // forward without a configured port fails and Java is started.

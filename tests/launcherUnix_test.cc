@@ -15,6 +15,7 @@
 #include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,8 +46,9 @@ const char kEchoJar[] = FIXTURE_DIR "/echoApp.jar";
 // Records its arguments, one per line, in "<its path>.args", keeps a copy
 // of the environment dump named on its command line in "<its path>.envdump"
 // (the launcher deletes the original) and ends with the status that an
-// "exit:N" parameter asks for. It prints nothing, so that the tests can
-// compare the launcher's own output exactly.
+// "exit:N" parameter asks for, or by the signal that "signal:NAME" names.
+// It prints nothing, so that the tests can compare the launcher's own
+// output exactly.
 const char kStandInJava[] = R"(#!/bin/sh
 : > "$0.args"
 code=0
@@ -55,6 +57,7 @@ for a in "$@"; do
   case "$a" in
     -Dtavimor.exportenv=*) /bin/cp "${a#-Dtavimor.exportenv=}" "$0.envdump" ;;
     exit:*) code="${a#exit:}" ;;
+    signal:*) kill -"${a#signal:}" $$ ;;
   esac
 done
 exit "$code"
@@ -546,6 +549,38 @@ TEST(launcherUnix, exportenvDumpIsRemovedWhateverTheOutcome) {
       EXPECT_NE(std::string::npos,
                 readFile(in.java + ".envdump").find(marker + "\n"));
     }
+    EXPECT_EQ(std::vector<std::string>{}, dumpsWith(marker));
+  }
+}
+
+// A Java program that a signal ends while the launcher waits for it (an
+// environment dump makes it wait) ends the launcher by the same signal, as
+// when the launcher becomes Java: whoever started it sees the same end
+// either way. The dump is gone first.
+TEST(launcherUnix, javaEndedBySignalEndsTheLauncherByTheSameSignal) {
+  const std::pair<const char*, int> signals[] = {
+      {"KILL", SIGKILL}, {"TERM", SIGTERM}, {"INT", SIGINT}};
+  for (const auto& [name, number] : signals) {
+    SCOPED_TRACE(name);
+    installation in;
+    writeFile(in.app + ".config", in.standInConfig("exportenv\n"));
+    std::string marker = "E2E_DUMP_MARKER=" + in.dir.path();
+    std::string parameter = std::string("signal:") + name;
+    fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      putenv(&marker[0]);
+      execl(in.app.c_str(), in.app.c_str(), parameter.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    ASSERT_TRUE(in.javaRan());
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(number, WTERMSIG(status));
+    EXPECT_FALSE(WCOREDUMP(status));
     EXPECT_EQ(std::vector<std::string>{}, dumpsWith(marker));
   }
 }

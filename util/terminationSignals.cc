@@ -1,7 +1,9 @@
 #include "util/terminationSignals.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -87,4 +89,21 @@ void forgetOnTermination(const char* path) {
     files[i] = files[--fileCount];
     return;
   }
+}
+
+void endBySignal(int signal) {
+  fflush(nullptr);
+  struct rlimit none = {0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+  struct sigaction standard;
+  memset(&standard, 0, sizeof standard);
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  // Fails only for SIGKILL and SIGSTOP, whose action is always the default.
+  sigaction(signal, &standard, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
 }

@@ -37,4 +37,11 @@ void removeOnTermination(const char* path);
 // Forgets `path` (the caller removes it, or it has been moved away).
 void forgetOnTermination(const char* path);
 
+// Ends the process by `signal`, with its default action, as the program
+// it waited for was ended: its parent then sees the same end as had it run
+// that program itself. Writes out buffered output first and leaves no core
+// file (the program that was ended left its own, where it could). Returns
+// only when the signal's default action does not end a process.
+void endBySignal(int signal);
+
 #endif

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,4 +92,48 @@ TEST(terminationSignals, aHeldSignalWaitsForTheRegistration) {
   });
   EXPECT_EQ(128 + SIGTERM, ended);
   EXPECT_FALSE(fileExists(scratch / "made"));
+}
+
+// A launch whose Java program a signal ended ends by the same signal, with
+// the default action even where a handler was installed or the signal was
+// blocked, and without a core file of its own; a signal whose default
+// action ends nothing returns to the caller.
+TEST(terminationSignals, endBySignalEndsTheProcessAsTheSignalWould) {
+  struct {
+    int signal;
+    bool ends;
+  } cases[] = {{SIGTERM, true}, {SIGINT, true}, {SIGKILL, true},
+               {SIGSEGV, true}, {SIGABRT, true}, {SIGCHLD, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal));
+    fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      struct rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
+      setrlimit(RLIMIT_CORE, &unlimited);
+      if (c.signal != SIGKILL) {
+        setDisposition(c.signal, [](int) {});
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, c.signal);
+        sigprocmask(SIG_BLOCK, &blocked, nullptr);
+      }
+      // A scratch working directory, where a core file would go.
+      if (chdir(testing::TempDir().c_str()) != 0) _exit(3);
+      endBySignal(c.signal);
+      _exit(7);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    if (c.ends) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(c.signal, WTERMSIG(status));
+      EXPECT_FALSE(WCOREDUMP(status));
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      EXPECT_EQ(7, WEXITSTATUS(status));
+    }
+  }
 }

@@ -268,6 +268,8 @@ void jniVmUnix::waitForJava(char* const* argv) {
   if (ended < 0) throw createStringCopy("Unable to wait for the Java program.");
   if (WIFEXITED(status))
     setExitCode(WEXITSTATUS(status));
-  else if (WIFSIGNALED(status))
+  else if (WIFSIGNALED(status)) {
     setExitCode(128 + WTERMSIG(status));
+    setEndingSignal(WTERMSIG(status));
+  }
 }
