@@ -89,9 +89,12 @@ startupCache::startupCache(const char* configuredDirectory,
     if (loadsAnAgent(option)) linkClasses = false;
   key = hashText(cacheKeyText(parts, inputs));
   finalFile = directory + "/" + key + ".jsa";
-  for (int i = 0; i < parts.vmOptions->size(); i++)
-    if (shapesTheArchive((*parts.vmOptions)[i]))
-      creationOptions.push_back((*parts.vmOptions)[i]);
+  // The options the VM reads from the environment go on the creation's
+  // command line too, in the order the VM reads them, and only those that
+  // shape the archive: the creation runs without those variables, so that
+  // an agent or a log that they name does not act in the background.
+  for (const std::string& option : allOptions)
+    if (shapesTheArchive(option.c_str())) creationOptions.push_back(option);
 
   if (useFinishedFile() || blocked) return;
   if (failedRecently(directory + "/" + key + ".failed")) {
@@ -193,9 +196,7 @@ void startupCache::afterJava() {
   creation.key = key;
   creation.listFile = handed;
   creation.command = creationCommand;
-  if (how == inProcess) {
-    creation.unset = {"JDK_JAVA_OPTIONS"};
-    creation.waitForThisProcess = true;
-  }
+  creation.unset = {"JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS"};
+  creation.waitForThisProcess = how == inProcess;
   startCreation(creation);
 }

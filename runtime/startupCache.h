@@ -108,7 +108,8 @@ class startupCache {
   std::string finalFile;  // the archive of this key
   std::string listFile;   // what the runtime lists the classes into
   std::vector<std::string> options;
-  std::vector<std::string> creationOptions;  // the launch's, filtered
+  // The options of the launch and of the VM option variables, filtered.
+  std::vector<std::string> creationOptions;
   std::vector<std::string> creationCommand;  // set by prepareCreation
   bool blocked = false;  // a file of the key cannot be trusted
   // The creation links the classes (Java 24 and later, no agent).
