@@ -54,6 +54,7 @@ void waitForEnd(int fd) {
     unlink(job.listFile.c_str());
     _exit(0);
   }
+  removeLeftCreationFiles(job.directory, job.key, job.listFile);
   std::string made = finalFile + ".creating." + std::to_string(getpid());
   bool done = false;
   if (keepWholeLines(job.listFile)) {

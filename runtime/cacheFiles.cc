@@ -112,6 +112,23 @@ void removeOtherKeys(const std::string& directory, const std::string& key) {
   }
 }
 
+void removeLeftCreationFiles(const std::string& directory,
+                             const std::string& key, const std::string& keep) {
+  directoryStream dir(opendir(directory.c_str()));
+  if (!dir) return;
+  const std::string lists = key + ".classlist.creating.";
+  const std::string archives = key + ".jsa.creating.";
+  std::vector<std::string> left;
+  while (struct dirent* entry = readdir(dir.get())) {
+    std::string name = entry->d_name;
+    if ((name.compare(0, lists.size(), lists) == 0 ||
+         name.compare(0, archives.size(), archives) == 0) &&
+        directory + "/" + name != keep)
+      left.push_back(directory + "/" + name);
+  }
+  for (const std::string& path : left) unlink(path.c_str());
+}
+
 bool failedRecently(const std::string& path) {
   struct stat status;
   if (lstat(path.c_str(), &status) != 0) return false;

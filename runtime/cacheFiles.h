@@ -47,6 +47,14 @@ bool installArchive(const std::string& made, const std::string& finalFile,
 // creation killed outright).
 void removeOtherKeys(const std::string& directory, const std::string& key);
 
+// Removes what creations of `key` that were killed left in `directory`:
+// handed class lists other than `keep` and archives being made. Only for
+// the process that holds the key's creation marker: no other creation of
+// the key then runs (one that has not claimed the marker yet removes its
+// own list when it finds the marker held or the archive made).
+void removeLeftCreationFiles(const std::string& directory,
+                             const std::string& key, const std::string& keep);
+
 // True when the failure note `path` was written less than a day ago: the
 // creation is not tried again on every launch, but again after a day.
 bool failedRecently(const std::string& path);

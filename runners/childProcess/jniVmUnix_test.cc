@@ -623,7 +623,8 @@ namespace {
 // the lines of -XX:SharedClassListFile. Files in its home steer the dump:
 // "dump-waits" makes it wait while the file is there (after writing
 // "dump-started"), "dump-fails" makes it fail. It appends its arguments,
-// one run per line, to `runs`.
+// one run per line, to `runs`, and a dump the VM option variables of its
+// environment to "dump-environment" in its home.
 std::string cacheStandIn(const std::string& home, const std::string& version,
                          const std::string& runs) {
   makeDirectories(home + "/bin");
@@ -642,6 +643,8 @@ std::string cacheStandIn(const std::string& home, const std::string& version,
             "esac; done\n"
             "[ -n \"$list\" ] && printf 'java/lang/Object\\nMain\\nMa' > \"$list\"\n"
             "[ -z \"$dump\" ] && exit 0\n"
+            "env | grep -E '^(JAVA_TOOL_OPTIONS|JDK_JAVA_OPTIONS|_JAVA_OPTIONS)=' "
+            ">> \"$home/dump-environment\"\n"
             "if [ -f \"$home/dump-waits\" ]; then\n"
             "  : > \"$home/dump-started\"\n"
             "  while [ -f \"$home/dump-waits\" ]; do sleep 0.01; done\n"
@@ -804,7 +807,39 @@ TEST_F(jniVmUnixTest, startupCacheListsClassesAndCreatesTheArchiveAfterwards) {
   }
 }
 
-// A damaged archive is listed and made again; a change of options makes
+// The options the VM reads from the environment reach the creation on its
+// command line, in the VM's order and filtered like the launch's own; the
+// creation runs without the variables, so that an agent or a log they name
+// does not act in the background.
+TEST_F(jniVmUnixTest, startupCacheCreationTakesTheVariablesOptionsFiltered) {
+  savedVariable tool("JAVA_TOOL_OPTIONS"), launcher("JDK_JAVA_OPTIONS"),
+      last("_JAVA_OPTIONS");
+  setenv("JAVA_TOOL_OPTIONS", "-Xss2m -agentlib:jdwp=server=y,suspend=y", 1);
+  setenv("JDK_JAVA_OPTIONS", "-XX:+UseSerialGC -Dtavimor.secret=s3cret", 1);
+  setenv("_JAVA_OPTIONS", "-Xlog:gc:file=/nonexistent/gc.log -Xmx80m", 1);
+  std::string runs = scratch / "runs";
+  std::string home = scratch / "jdk";
+  std::string java = cacheStandIn(home, "25", runs);
+  std::string cache = scratch / "cache";
+
+  std::string first = launchWithCache(java, cache, runs, {"-Xmx64m"});
+  std::string key = listedKey(first, cache);
+  ASSERT_TRUE(creationEnded(cache, key, ".jsa.ok"));
+  strings made = creations(runs);
+  ASSERT_EQ(1u, made.size());
+  EXPECT_EQ(0u, made[0].find("-Xss2m -XX:+UseSerialGC -Xmx64m -Xmx80m "
+                             "-Xshare:dump -cp "))
+      << made[0];
+  EXPECT_FALSE(has(made[0], "jdwp") || has(made[0], "s3cret") ||
+               has(made[0], "gc.log"))
+      << made[0];
+  // An agent means no linked classes, which the runtime would refuse.
+  EXPECT_FALSE(has(made[0], "AOTClassLinking")) << made[0];
+  EXPECT_EQ("", readFile(home + "/dump-environment"));
+}
+
+// A damaged archive is listed and made again, and what a killed creation
+// left goes with it; a change of options makes
 // another key, whose archive replaces the old key's files. The user's own
 // files in the directory stay, old or not; a day-old temporary file of a
 // killed launch goes.
@@ -817,10 +852,15 @@ TEST_F(jniVmUnixTest, startupCacheRemakesWhatIsDamagedAndDropsOtherKeys) {
   std::string archive = cache + "/" + key + ".jsa";
 
   writeFile(archive, "truncat");
+  // What a creation that was killed left: the next creation of the key
+  // removes it.
+  writeFile(cache + "/" + key + ".classlist.creating.Ab12Cd", "Main\n");
+  writeFile(cache + "/" + key + ".jsa.creating.99999", "partial");
   std::string again = launchWithCache(java, cache, runs);
   EXPECT_EQ(key, listedKey(again, cache)) << again;
   ASSERT_TRUE(creationEnded(cache, key, ".jsa.ok"));
   EXPECT_EQ("java/lang/Object\nMain\n", readFile(archive));
+  EXPECT_EQ((strings{key + ".jsa", key + ".jsa.ok"}), directoryEntries(cache));
   EXPECT_TRUE(has(launchWithCache(java, cache, runs), "-XX:SharedArchiveFile="));
 
   const std::string stale = "0123456789abcdef.classlist.Xy12Zw";
