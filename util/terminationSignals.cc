@@ -17,21 +17,28 @@ int fileCount = 0;
 int fileCapacity = 0;
 bool handlersInstalled = false;
 
-void termination(int signal) {
-  // Only async-signal-safe calls from here on.
-  for (int i = 0; i < fileCount; i++) unlink(files[i]);
+// Sets `signal` back to its default action, raises it and lets it through
+// (it may be blocked: in its own handler, say), so that it ends the process
+// as it would have without a handler. Returns when that action ends
+// nothing. Async-signal-safe.
+void raiseWithDefaultAction(int signal) {
   struct sigaction standard;
   memset(&standard, 0, sizeof standard);
   standard.sa_handler = SIG_DFL;
   sigemptyset(&standard.sa_mask);
+  // Fails only for SIGKILL and SIGSTOP, whose action is always the default.
   sigaction(signal, &standard, nullptr);
-  // The signal is blocked while its handler runs: raised again and let
-  // through, it ends the process as it would have without the handler.
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
   raise(signal);
   pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+void termination(int signal) {
+  // Only async-signal-safe calls from here on.
+  for (int i = 0; i < fileCount; i++) unlink(files[i]);
+  raiseWithDefaultAction(signal);
   _exit(128 + signal);
 }
 
@@ -95,15 +102,5 @@ void endBySignal(int signal) {
   fflush(nullptr);
   struct rlimit none = {0, 0};
   setrlimit(RLIMIT_CORE, &none);
-  struct sigaction standard;
-  memset(&standard, 0, sizeof standard);
-  standard.sa_handler = SIG_DFL;
-  sigemptyset(&standard.sa_mask);
-  // Fails only for SIGKILL and SIGSTOP, whose action is always the default.
-  sigaction(signal, &standard, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
+  raiseWithDefaultAction(signal);
 }
