@@ -6,6 +6,7 @@
 
 #include "archive/manifest.h"
 #include "archive/zipArchive.h"
+#include "util/pathText.h"
 
 std::vector<std::string> readJarClassPath(const std::string& jar) {
   std::vector<std::string> entries;
@@ -20,13 +21,7 @@ std::vector<std::string> readJarClassPath(const std::string& jar) {
     if (!manifest) return entries;
     std::optional<std::string> value =
         findManifestAttribute(*manifest, "Class-Path");
-    if (!value) return entries;
-    size_t at = 0;
-    while ((at = value->find_first_not_of(" \t\r\n\f", at)) != std::string::npos) {
-      size_t end = value->find_first_of(" \t\r\n\f", at);
-      entries.push_back(value->substr(at, end - at));
-      at = end;
-    }
+    if (value) entries = words(*value);
   } catch (char* message) {
     delete[] message;
     entries.clear();

@@ -99,20 +99,20 @@ bool isUtf8(const std::string& text) {
 
 zipReader::zipReader(const std::string& path)
     : filePath(path), mapping(path) {
-  int64_t endRecord = findEndRecord(path.c_str());
-  if (endRecord < 0) throwDamaged("no end record ends the file");
-  uint64_t start, length;
-  readEndRecords(endRecord, &start, &length);
-  readDirectory(start, length, nullptr);
+  readArchive(nullptr);
 }
 
 zipReader::zipReader(const std::string& path, const std::string& onlyName)
     : filePath(path), mapping(path) {
-  int64_t endRecord = findEndRecord(path.c_str());
+  readArchive(&onlyName);
+}
+
+void zipReader::readArchive(const std::string* onlyName) {
+  int64_t endRecord = findEndRecord(filePath.c_str());
   if (endRecord < 0) throwDamaged("no end record ends the file");
   uint64_t start, length;
   readEndRecords(endRecord, &start, &length);
-  readDirectory(start, length, &onlyName);
+  readDirectory(start, length, onlyName);
 }
 
 void zipReader::throwDamaged(const std::string& what) const {

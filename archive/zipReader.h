@@ -100,6 +100,9 @@ class zipReader {
   uint64_t checkTrailer(const zipEntry& entry, const zipSpan& span) const;
   void readEndRecords(int64_t endRecord, uint64_t* directoryStart,
                       uint64_t* directoryLength);
+  // Finds the end records and reads the central directory (with
+  // `onlyName`, only as far as the first entry of that name).
+  void readArchive(const std::string* onlyName);
   // Reads the entries; with `onlyName`, only the first of that name.
   void readDirectory(uint64_t start, uint64_t length,
                      const std::string* onlyName);

@@ -24,23 +24,12 @@
 #include <vector>
 
 #include "forwarding/peerOwner.h"
+#include "util/pathText.h"
 #include "util/posixFile.h"
 
 namespace {
 
 const unsigned kListening = 0x0A;
-
-// The blank-separated fields of `line`.
-std::vector<std::string> fieldsOf(const std::string& line) {
-  std::vector<std::string> fields;
-  size_t at = line.find_first_not_of(" \t");
-  while (at != std::string::npos) {
-    size_t end = line.find_first_of(" \t", at);
-    fields.push_back(line.substr(at, end - at));
-    at = end == std::string::npos ? end : line.find_first_not_of(" \t", end);
-  }
-  return fields;
-}
 
 // Reads `text` as 1 to 8 hexadecimal digits and nothing else.
 bool parseHex(const std::string& text, uint32_t* value) {
@@ -122,7 +111,7 @@ void scanTable(const std::string& table, bool ipv6, uint32_t port,
     size_t end = table.find('\n', start);
     if (end == std::string::npos) end = table.size();
     std::vector<std::string> fields =
-        fieldsOf(table.substr(start, end - start));
+        words(table.substr(start, end - start));
     start = end + 1;
     // The header line, and whatever else is no socket, fails to parse.
     if (fields.size() < 8) continue;

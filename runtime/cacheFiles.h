@@ -35,9 +35,9 @@ bool hasContent(const std::string& path);
 bool isWhole(const std::string& file);
 
 // Puts the finished archive `made` in place as `finalFile` (mode 0600, then
-// a rename), then
-// writes its check file, then removes the key's failure note and the files
-// of keys other than `key` in `directory`. False, with nothing of `made` left, when a step fails.
+// a rename), then writes its check file, then removes the key's failure
+// note and the files of keys other than `key` in `directory`. False, with
+// nothing of `made` left, when a step fails.
 bool installArchive(const std::string& made, const std::string& finalFile,
                     const std::string& directory, const std::string& key);
 

@@ -126,19 +126,6 @@ bool readNumber(const std::string& text, long long* value) {
   return true;
 }
 
-std::vector<std::string> words(const std::string& line) {
-  std::vector<std::string> result;
-  size_t at = 0;
-  while (true) {
-    at = line.find_first_not_of(" \t", at);
-    if (at == std::string::npos) return result;
-    size_t end = line.find_first_of(" \t", at);
-    result.push_back(line.substr(at, end - at));
-    if (end == std::string::npos) return result;
-    at = end;
-  }
-}
-
 // mountinfo writes blanks, tabs, line feeds and backslashes in paths as
 // octal escapes ("\040").
 std::string unescapeMountPath(const std::string& text) {

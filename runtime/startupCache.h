@@ -7,9 +7,9 @@
 //    (-XX:DumpLoadedClassList), which costs it next to nothing.
 //  - Once Java has ended, a detached background process makes the archive
 //    from that list with the runtime's own java program (-Xshare:dump, on
-//    Java 24 and later with -XX:+AOTClassLinking unless the launch loads an
-//    agent, which makes the runtime refuse linked classes), renames it into place
-//    and writes its check file last (cacheCreation.h). One creation per key
+//    Java 24 and later with -XX:+AOTClassLinking unless the launch loads
+//    an agent, which makes the runtime refuse linked classes), renames it
+//    into place and writes its check file last (cacheCreation.h). One creation per key
 //    runs at a time; a launch that meets one runs without a cache, and one
 //    that failed is not tried again for a day.
 //  - Later launches pass -XX:SharedArchiveFile.
@@ -50,8 +50,9 @@ class startupCache {
   // the runtime's java program (in process: its VM library), of major
   // version `version` (0: unknown); `readClassPath` reads a jar's manifest
   // "Class-Path", whose files the key covers too (null: none are read).
-  // Reads the VM option variables of this process's environment. Never throws: a cache that cannot be used (no
-  // directory, unwritable, untrusted) leaves the launch as without one.
+  // Reads the VM option variables of this process's environment. Never
+  // throws: a cache that cannot be used (no directory, unwritable,
+  // untrusted) leaves the launch as without one.
   // Writes one "+DEBUG" line saying what it does, or why nothing.
   startupCache(const char* configuredDirectory, const std::string& executable,
                const javaCommandParts& parts, const char* javaProgram,

@@ -22,17 +22,6 @@ bool startsWith(const char* text, const char* prefix) {
   return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
-std::vector<std::string> splitAtBlanks(const std::string& text) {
-  std::vector<std::string> result;
-  size_t at = 0;
-  while ((at = text.find_first_not_of(" \t\n\r", at)) != std::string::npos) {
-    size_t end = text.find_first_of(" \t\n\r", at);
-    result.push_back(text.substr(at, end - at));
-    at = end;
-  }
-  return result;
-}
-
 // True for an option that handles class data sharing itself, or that reads
 // options from a file the key does not cover.
 bool conflicts(const std::string& option) {
@@ -113,11 +102,11 @@ vmOptionVariables vmOptionVariables::ofEnvironment(bool javaProgram) {
 
 std::vector<std::string> vmOptionVariables::allOptions(
     const stringArray& vmOptions) const {
-  std::vector<std::string> all = splitAtBlanks(toolOptions);
-  for (const std::string& option : splitAtBlanks(launcherOptions))
+  std::vector<std::string> all = words(toolOptions);
+  for (const std::string& option : words(launcherOptions))
     all.push_back(option);
   for (int i = 0; i < vmOptions.size(); i++) all.push_back(vmOptions[i]);
-  for (const std::string& option : splitAtBlanks(lastOptions))
+  for (const std::string& option : words(lastOptions))
     all.push_back(option);
   return all;
 }
@@ -131,7 +120,7 @@ std::string cacheRefusal(const javaCommandParts& parts,
                  {"JDK_JAVA_OPTIONS", variables.launcherOptions},
                  {"_JAVA_OPTIONS", variables.lastOptions}};
   for (const auto& source : sources)
-    for (const std::string& option : splitAtBlanks(source.text))
+    for (const std::string& option : words(source.text))
       if (conflicts(option))
         return std::string(source.name) + " holds '" + option + "'";
   const stringArray& vmOptions = *parts.vmOptions;
@@ -172,6 +161,7 @@ std::vector<std::string> manifestClassPathFiles(const javaCommandParts& parts,
        next++) {
     std::string directory = directoryOf(jars[next]);
     for (const std::string& entry : read(jars[next])) {
+      if (entry.empty()) continue;
       std::string file = entry[0] == '/' ? entry : directory + "/" + entry;
       if (!seen.insert(file).second) continue;
       added.push_back(file);

@@ -27,6 +27,18 @@ bool endsWith(const std::string& text, const std::string& suffix) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+std::vector<std::string> words(const std::string& text) {
+  const char* const kBlanks = " \t\r\n\f";
+  std::vector<std::string> result;
+  size_t at = 0;
+  while ((at = text.find_first_not_of(kBlanks, at)) != std::string::npos) {
+    size_t end = text.find_first_of(kBlanks, at);
+    result.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return result;
+}
+
 std::vector<std::string> textLines(const std::string& text) {
   std::vector<std::string> lines;
   size_t at = 0;

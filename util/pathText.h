@@ -23,6 +23,10 @@ bool endsWith(const std::string& text, const std::string& suffix);
 // `text` without the characters of `blanks` at its start and end.
 std::string trimmed(const std::string& text, const char* blanks);
 
+// The words of `text`: its runs of characters other than spaces, tabs,
+// line breaks and form feeds, in order (none for a blank text).
+std::vector<std::string> words(const std::string& text);
+
 // The lines of `text`, each ended by CR LF, LF or CR (or by the end of the
 // text), without their terminators. A text that ends with a terminator
 // has no empty line after it.

@@ -38,3 +38,11 @@ TEST(pathText, splitsLinesAtEveryKindOfTerminator) {
   EXPECT_EQ((lines{"a", ""}), textLines("a\r\n\r\n"));
   EXPECT_EQ((lines{"", "", "a"}), textLines("\r\ra"));
 }
+
+TEST(pathText, splitsWordsAtEveryKindOfBlank) {
+  typedef std::vector<std::string> list;
+  EXPECT_EQ(list{}, words(""));
+  EXPECT_EQ(list{}, words(" \t\r\n\f"));
+  EXPECT_EQ((list{"a", "bc", "d"}), words("  a\tbc \r\n\fd"));
+  EXPECT_EQ((list{"-Xmx1g"}), words("-Xmx1g"));
+}
