@@ -50,7 +50,14 @@ void waitForEnd(int fd) {
   std::string finalFile = job.directory + "/" + job.key + ".jsa";
   std::string marker = job.directory + "/" + job.key + ".creating";
   fileDescriptor held = claimCreation(marker);
-  if (!held.valid() || isWhole(finalFile)) {
+  if (!held.valid()) {
+    unlink(job.listFile.c_str());
+    _exit(0);
+  }
+  if (isWhole(finalFile)) {
+    // Another creation finished between this launch's look and the claim:
+    // the marker this process just linked goes, as on every way out.
+    unlink(marker.c_str());
     unlink(job.listFile.c_str());
     _exit(0);
   }
@@ -71,8 +78,9 @@ void waitForEnd(int fd) {
   }
   if (!done) noteFailure(job.directory + "/" + job.key + ".failed");
   unlink(made.c_str());
-  unlink(job.listFile.c_str());
   unlink(marker.c_str());
+  // The list goes last: once it is gone, nothing of this creation is left.
+  unlink(job.listFile.c_str());
   _exit(0);
 }
 

@@ -39,7 +39,8 @@ struct archiveCreation {
 //  - on success (status 0, a file that is not empty) renames the archive
 //    into place, writes its check file and removes other keys' files; on
 //    failure writes KEY.failed, so that launches do not try again for a day;
-//  - removes the list, its temporary archive and its marker.
+//  - on every way out, removes its temporary archive and the marker it
+//    holds, and the list last: once the list is gone, so is all else.
 // Every string it needs is copied before the fork. When the fork fails,
 // the list is removed.
 void startCreation(const archiveCreation& creation);

@@ -1,0 +1,76 @@
+#include "runtime/cacheCreation.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "runtime/cacheFiles.h"
+#include "tests/support/testSupport.h"
+
+namespace {
+
+// Waits until `path` is gone: the creation removes its class list last.
+// False when that has not happened after several minutes.
+bool waitUntilGone(const std::string& path) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (fileExists(path)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+}  // namespace
+
+// Whichever way a creation ends, it leaves no marker, list or partly made
+// archive behind, and only the outcome it reached.
+TEST(cacheCreation, everyWayOutRemovesWhatItMade) {
+  const std::string key = "0123456789abcdef";
+  struct scenario {
+    const char* name;
+    bool archiveAlreadyMade;  // another creation finished before the claim
+    const char* script;       // run with the archive's option as $2
+    bool expectArchive;
+    bool expectFailureNote;
+  } scenarios[] = {
+      {"claimed after another creation finished", true, "exit 0", true,
+       false},
+      {"the dump fails", false, "exit 3", false, true},
+      {"the dump succeeds", false,
+       "printf archive > \"${2#-XX:SharedArchiveFile=}\"", true, false},
+  };
+  for (const scenario& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    scratchDirectory dir;
+    std::string finalFile = dir / (key + ".jsa");
+    if (s.archiveAlreadyMade) {
+      std::string made = finalFile + ".creating.1";
+      writeFile(made, "finished archive", 0600);
+      ASSERT_TRUE(installArchive(made, finalFile, dir.path(), key));
+    }
+    std::string list = dir / (key + ".classlist.creating.test");
+    writeFile(list, "java/lang/Object id: 1\n", 0600);
+
+    archiveCreation creation;
+    creation.directory = dir.path();
+    creation.key = key;
+    creation.listFile = list;
+    creation.command = {"/bin/sh", "-c", s.script, "sh"};
+    startCreation(creation);
+    ASSERT_TRUE(waitUntilGone(list));
+
+    std::vector<std::string> expected;
+    if (s.expectArchive) {
+      expected.push_back(key + ".jsa");
+      expected.push_back(key + ".jsa.ok");
+    }
+    if (s.expectFailureNote) expected.push_back(key + ".failed");
+    EXPECT_EQ(directoryEntries(dir.path()), expected);
+    if (s.expectArchive) {
+      EXPECT_TRUE(isWhole(finalFile));
+    }
+  }
+}
