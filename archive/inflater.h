@@ -23,7 +23,8 @@ struct storedData {
 // and the deflate data ends exactly where the stored data does; otherwise
 // what is wrong: "holds damaged deflate data" or "fails its CRC check".
 // What `consume` throws passes on, once zlib's state is released.
-std::string inflateStored(const storedData& data,
-                          const std::function<void(const char*, size_t)>& consume);
+std::string inflateStored(
+    const storedData& data,
+    const std::function<void(const char*, size_t)>& consume);
 
 #endif

@@ -9,9 +9,9 @@
 
 // The entries of the "Class-Path" attribute in the main section of the
 // manifest of the jar at `jar` (the archive that ends the file, so a packed
-// program's too), as written, split at blanks as the runtime splits them, in order. None when the file
-// is no archive or a damaged one, has no manifest or no such attribute, or
-// cannot be read. Never throws.
+// program's too), as written, split at blanks as the runtime splits them, in
+// order. None when the file is no archive or a damaged one, has no manifest or
+// no such attribute, or cannot be read. Never throws.
 std::vector<std::string> readJarClassPath(const std::string& jar);
 
 #endif

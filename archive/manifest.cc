@@ -49,10 +49,9 @@ bool isAttributeName(const std::string& name) {
 bool holdsIgnoringCase(const std::string& text, const std::string& pattern) {
   for (size_t at = 0; at + pattern.size() <= text.size(); at++) {
     size_t i = 0;
-    while (i < pattern.size() &&
-           (text[at + i] == pattern[i] ||
-            (text[at + i] >= 'A' && text[at + i] <= 'Z' &&
-             text[at + i] - 'A' + 'a' == pattern[i])))
+    while (i < pattern.size() && (text[at + i] == pattern[i] ||
+                                  (text[at + i] >= 'A' && text[at + i] <= 'Z' &&
+                                   text[at + i] - 'A' + 'a' == pattern[i])))
       i++;
     if (i == pattern.size()) return true;
   }
@@ -118,8 +117,9 @@ class manifestReader {
     if (at == place::betweenSections) {
       if (content.empty()) return;
       if (content.size() < 6 || strncasecmp(content.c_str(), "name: ", 6) != 0)
-        fail("begins a section without \"Name: \" after an empty line ended "
-             "the main section");
+        fail(
+            "begins a section without \"Name: \" after an empty line ended "
+            "the main section");
       else
         at = place::sectionName;
       return;
@@ -141,8 +141,9 @@ class manifestReader {
     }
     if (content[0] == ' ') {
       if (!continuable)
-        fail("begins with a space, which continues an attribute, but no "
-             "attribute comes before it");
+        fail(
+            "begins with a space, which continues an attribute, but no "
+            "attribute comes before it");
       else
         pendingValue += content.substr(1);
       return;
@@ -181,7 +182,7 @@ class manifestReader {
   const std::string& text;
   javaManifest result;
   place at = place::mainSection;
-  size_t number = 0;        // of the line being read
+  size_t number = 0;         // of the line being read
   bool continuable = false;  // a header of this section came before
   bool pending = false;      // an attribute waits for its last line
   std::string pendingName, pendingValue;
@@ -197,7 +198,8 @@ javaManifest readJavaManifest(const std::string& manifest) {
 std::optional<std::string> findManifestAttribute(const std::string& manifest,
                                                  const std::string& name) {
   std::optional<std::string> value;
-  for (const auto& [attribute, text] : readJavaManifest(manifest).mainAttributes)
+  for (const auto& [attribute, text] :
+       readJavaManifest(manifest).mainAttributes)
     if (strcasecmp(attribute.c_str(), name.c_str()) == 0)
       value = trimmed(text, " \t");
   return value;
@@ -230,16 +232,16 @@ std::string createMultiReleaseManifest(const std::string& manifest) {
   bool inFound = false;
   while (at < manifest.size()) {
     size_t end = manifest.find_first_of("\r\n", at);
-    size_t next = end == std::string::npos ? manifest.size()
+    size_t next = end == std::string::npos                ? manifest.size()
                   : manifest.compare(end, 2, "\r\n") == 0 ? end + 2
-                                                            : end + 1;
+                                                          : end + 1;
     if (end == at) break;  // the empty line that ends the main section
     if (manifest[at] == ' ' && inFound) {
       foundEnd = next;
     } else {
       inFound = found == std::string::npos &&
-                strncasecmp(manifest.c_str() + at, "Multi-Release:",
-                            name.size() + 1) == 0;
+                strncasecmp(manifest.c_str() + at,
+                            "Multi-Release:", name.size() + 1) == 0;
       if (inFound) {
         found = at;
         foundEnd = next;

@@ -86,12 +86,12 @@ TEST(isMultiRelease, answersAsJavaDoes) {
       {"value continued", "Multi-Release: tr\n ue\n", false},
       {"the last of two counts", "Multi-Release: true\nMulti-Release: no\n",
        false},
-      {"the last of two counts, true", "Multi-Release: no\nMulti-Release: true\n",
-       true},
+      {"the last of two counts, true",
+       "Multi-Release: no\nMulti-Release: true\n", true},
       {"a main section Java cannot read", "Multi-Release: true\nno header\n",
        false},
-      {"an entry section Java cannot read",
-       "Multi-Release: true\n\nno name\n", true},
+      {"an entry section Java cannot read", "Multi-Release: true\n\nno name\n",
+       true},
       {"the last line lacks its line break", "Multi-Release: true", false},
   };
   for (const releaseCase& c : cases) {
@@ -132,8 +132,7 @@ TEST(readJavaManifest, findsTheLineJavaRefusesOrLoses) {
        "Java reads",
        true},
       {"511 bytes and CR", line(511, "\r") + "A: b\r", "", false},
-      {"too long in an entry section",
-       "A: b\n\nName: c\n" + line(600, "\n"),
+      {"too long in an entry section", "A: b\n\nName: c\n" + line(600, "\n"),
        "line 4 is 601 bytes long with its line break, more than the 512 that "
        "Java reads",
        false},
@@ -145,8 +144,7 @@ TEST(readJavaManifest, findsTheLineJavaRefusesOrLoses) {
       // Java takes an attribute in when the next line does not continue
       // it: a last line without a line break that continues one drops it,
       // unchecked.
-      {"an unchecked name continued by the lost last line",
-       "A: b\nX.Y: c\n d",
+      {"an unchecked name continued by the lost last line", "A: b\nX.Y: c\n d",
        "line 3 does not end in a line break, so Java ignores it", false},
       {"a bad name before the lost last line", "A: b\nX.Y: c\nd",
        "line 2 names the attribute 'X.Y', but names are 1 to 70 letters, "
@@ -165,11 +163,14 @@ TEST(readJavaManifest, findsTheLineJavaRefusesOrLoses) {
        "the main section",
        false},
       {"no space after the colon", "A: b\nMain-Class:a.B\n",
-       "line 2 is no \"Name: value\" header (a name, a colon and a space)", true},
+       "line 2 is no \"Name: value\" header (a name, a colon and a space)",
+       true},
       {"no colon", "Main-Class a.B\n",
-       "line 1 is no \"Name: value\" header (a name, a colon and a space)", true},
+       "line 1 is no \"Name: value\" header (a name, a colon and a space)",
+       true},
       {"colon at the end", "Main-Class:\n",
-       "line 1 is no \"Name: value\" header (a name, a colon and a space)", true},
+       "line 1 is no \"Name: value\" header (a name, a colon and a space)",
+       true},
       {"a dot in the name", "X.Y: z\n",
        "line 1 names the attribute 'X.Y', but names are 1 to 70 letters, "
        "digits, '-' or '_'",
@@ -187,7 +188,8 @@ TEST(readJavaManifest, findsTheLineJavaRefusesOrLoses) {
        "line 3 begins a section without \"Name: \" after an empty line ended "
        "the main section",
        false},
-      {"a wrapped section name", "A: b\r\n\r\nname: a/very/long/\r\n path/\r\nC: "
+      {"a wrapped section name",
+       "A: b\r\n\r\nname: a/very/long/\r\n path/\r\nC: "
        "d\r\n",
        "", false},
       {"a section name of one letter too few", "A: b\n\nName:\n",

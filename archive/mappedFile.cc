@@ -26,9 +26,8 @@ mappedFile::mappedFile(const std::string& path) {
   else if (!S_ISREG(status.st_mode))
     reason = "not a regular file";
   if (!reason && status.st_size > 0) {
-    void* mapping =
-        mmap(nullptr, (size_t)status.st_size, PROT_READ, MAP_PRIVATE, fd.get(),
-             0);
+    void* mapping = mmap(nullptr, (size_t)status.st_size, PROT_READ,
+                         MAP_PRIVATE, fd.get(), 0);
     if (mapping == MAP_FAILED)
       reason = strerror(errno);
     else

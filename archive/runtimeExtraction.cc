@@ -32,7 +32,8 @@ std::string reasonOf(int error) { return strerror(error); }
 int openDirectoryAt(int parentFd, const char* name) {
   int fd;
   do {
-    fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    fd =
+        openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -55,7 +56,8 @@ std::vector<runtimeEntry> readIndex(int fd, const char* program,
                         (off_t)(region.start + region.indexOffset));
   if (done < 0)
     throwMessage("Unable to read '%s': %s", program, strerror(errno));
-  std::string damage = done < (ssize_t)bytes.size() ? "the file is cut short" : "";
+  std::string damage =
+      done < (ssize_t)bytes.size() ? "the file is cut short" : "";
   std::vector<runtimeEntry> entries;
   if (damage.empty())
     entries = parseRuntimeIndex(
@@ -84,11 +86,13 @@ std::string checkExtraction(int runtimeFd, const runtimeRegion& region,
       text != region.keyText() + "\n")
     return "its check file is not the one it wrote";
   for (const runtimeEntry& entry : entries) {
-    if (fstatat(runtimeFd, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    if (fstatat(runtimeFd, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
+        0)
       return "'" + entry.name + "' is missing";
-    bool kindFits = entry.directory ? S_ISDIR(status.st_mode)
-                                    : S_ISREG(status.st_mode) &&
-                                          (uint64_t)status.st_size == entry.size;
+    bool kindFits =
+        entry.directory
+            ? S_ISDIR(status.st_mode)
+            : S_ISREG(status.st_mode) && (uint64_t)status.st_size == entry.size;
     if (!kindFits) return "'" + entry.name + "' was changed";
     distrust = distrustOfOwn(status);
     if (!distrust.empty()) return "'" + entry.name + "' " + distrust;
@@ -103,8 +107,9 @@ std::string checkInstalled(int directoryFd, const std::string& name,
                            const std::vector<runtimeEntry>& entries) {
   fileDescriptor runtime(openDirectoryAt(directoryFd, name.c_str()));
   if (!runtime.valid())
-    return errno == ENOENT ? "missing"
-                           : "its directory cannot be opened: " + reasonOf(errno);
+    return errno == ENOENT
+               ? "missing"
+               : "its directory cannot be opened: " + reasonOf(errno);
   return checkExtraction(runtime.get(), region, entries);
 }
 
@@ -122,7 +127,8 @@ class extraction {
   // Extracts every entry of `entries` into a new temporary directory and
   // writes the check file. Throws naming the program and the reason.
   void run(const std::vector<runtimeEntry>& entries) {
-    std::string pattern = directory + "/" + extractedRuntimeName(region) + ".XXXXXX";
+    std::string pattern =
+        directory + "/" + extractedRuntimeName(region) + ".XXXXXX";
     std::vector<char> made(pattern.begin(), pattern.end());
     made.push_back(0);
     if (!mkdtemp(made.data())) fail(errno);
@@ -135,22 +141,25 @@ class extraction {
 
     mappedFile mapped(program);
     if (!mapped.holds(region.start, region.length))
-      throwMessage("The Java runtime inside '%s' is damaged: the file is cut short",
-                   program);
+      throwMessage(
+          "The Java runtime inside '%s' is damaged: the file is cut short",
+          program);
     std::string failure = inflateRuntimeChunks(
         mapped.data() + region.start, region.length, entries, region.chunkSize,
         runtimeWorkThreads(),
         [&](size_t index, uint64_t offset, const unsigned char* data,
-            size_t length) { return writeChunk(entries[index], offset, data, length); });
+            size_t length) {
+          return writeChunk(entries[index], offset, data, length);
+        });
     if (!failure.empty()) {
       if (failure.compare(0, 1, "'") == 0)
         throwMessage("The Java runtime inside '%s' is damaged: %s", program,
                      failure.c_str());
       failWith(failure);
     }
-    fileDescriptor check(openat(fd.get(), kCheckFile,
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                0600));
+    fileDescriptor check(
+        openat(fd.get(), kCheckFile,
+               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     std::string text = region.keyText() + "\n";
     if (!check.valid() || !writeAll(check.get(), text.data(), text.size()) ||
         check.close() != 0)
@@ -170,11 +179,12 @@ class extraction {
 
   [[noreturn]] void fail(int error) { failWith(reasonOf(error)); }
   [[noreturn]] void failWith(const std::string& reason) {
-    throwMessage("Unable to extract the Java runtime inside '%s' into '%s' "
-                 "(it needs %llu MB): %s",
-                 program, directory.c_str(),
-                 (unsigned long long)((totalSize + (1 << 20) - 1) >> 20),
-                 reason.c_str());
+    throwMessage(
+        "Unable to extract the Java runtime inside '%s' into '%s' "
+        "(it needs %llu MB): %s",
+        program, directory.c_str(),
+        (unsigned long long)((totalSize + (1 << 20) - 1) >> 20),
+        reason.c_str());
   }
 
   uint64_t totalSize = 0;
@@ -190,9 +200,9 @@ class extraction {
     }
     totalSize += entry.size;
     mode_t mode = entry.executable ? 0700 : 0600;
-    fileDescriptor file(openat(fd.get(), name,
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                               mode));
+    fileDescriptor file(
+        openat(fd.get(), name,
+               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     // The mode is set whatever the umask: an executable must stay one.
     if (!file.valid() || fchmod(file.get(), mode) != 0 || file.close() != 0)
       fail(errno);
@@ -201,13 +211,14 @@ class extraction {
   // Writes one checked chunk; "" or the reason it could not be written.
   std::string writeChunk(const runtimeEntry& entry, uint64_t offset,
                          const unsigned char* data, size_t length) {
-    fileDescriptor file(
-        openat(fd.get(), entry.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    fileDescriptor file(openat(fd.get(), entry.name.c_str(),
+                               O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!file.valid()) return reasonOf(errno);
     const unsigned char* at = data;
     size_t left = length;
     while (left > 0) {
-      ssize_t done = pwrite(file.get(), at, left, (off_t)(offset + (at - data)));
+      ssize_t done =
+          pwrite(file.get(), at, left, (off_t)(offset + (at - data)));
       if (done < 0 && errno == EINTR) continue;
       if (done <= 0) return reasonOf(done < 0 ? errno : EIO);
       at += done;
@@ -266,7 +277,8 @@ bool readCarriedRuntime(const char* path, runtimeRegion* region) {
   if (!fd.valid() || fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
     throwMessage("Unable to open '%s'", path);
   std::string damage;
-  if (!findRuntimeRegion(fd.get(), (uint64_t)status.st_size, path, region, &damage))
+  if (!findRuntimeRegion(fd.get(), (uint64_t)status.st_size, path, region,
+                         &damage))
     return false;
   if (!damage.empty())
     throwMessage("The Java runtime inside '%s' is damaged: %s", path,
@@ -285,7 +297,8 @@ extractedRuntime provideExtractedRuntime(const char* program,
   fileDescriptor programFd(openFile(program, O_RDONLY));
   if (!programFd.valid())
     throwMessage("Unable to open '%s': %s", program, strerror(errno));
-  std::vector<runtimeEntry> entries = readIndex(programFd.get(), program, region);
+  std::vector<runtimeEntry> entries =
+      readIndex(programFd.get(), program, region);
   programFd.reset();
 
   // What lies there is handed to Java: the directory and the user's cache
@@ -311,10 +324,11 @@ extractedRuntime provideExtractedRuntime(const char* program,
 
   struct statvfs system;
   if (fstatvfs(directoryFd.get(), &system) == 0 && (system.f_flag & ST_NOEXEC))
-    throwMessage("Unable to use the Java runtime inside '%s': '%s' lies on a "
-                 "file system mounted noexec, from which it cannot run; set "
-                 "XDG_CACHE_HOME to a directory elsewhere",
-                 program, directory.c_str());
+    throwMessage(
+        "Unable to use the Java runtime inside '%s': '%s' lies on a "
+        "file system mounted noexec, from which it cannot run; set "
+        "XDG_CACHE_HOME to a directory elsewhere",
+        program, directory.c_str());
 
   extraction made(program, directory, region);
   try {
@@ -334,14 +348,15 @@ extractedRuntime provideExtractedRuntime(const char* program,
   if (now.empty()) {
     result.note = "in place (extracted by another launch at the same time)";
   } else {
-    if (now != "missing" && !removeTree(directoryFd.get(), name)) made.fail(errno);
+    if (now != "missing" && !removeTree(directoryFd.get(), name))
+      made.fail(errno);
     if (renameat(directoryFd.get(), made.name().c_str(), directoryFd.get(),
                  name.c_str()) != 0)
       made.fail(errno);
     made.forget();
     result.madeNow = true;
-    result.note = now == "missing" ? "extracted"
-                                   : "extracted again (" + now + ")";
+    result.note =
+        now == "missing" ? "extracted" : "extracted again (" + now + ")";
     removeOthers(directoryFd.get(), name);
   }
   flock(directoryFd.get(), LOCK_UN);

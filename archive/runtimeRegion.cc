@@ -20,7 +20,7 @@ using zipFormat::get4;
 using zipFormat::get8;
 
 const char runtimeFormat::kMagic[8] = {'\x89', 'R', 'U', 'N',
-                                        'T',    'I', 'M', 'E'};
+                                       'T',    'I', 'M', 'E'};
 
 namespace {
 
@@ -55,7 +55,8 @@ uint32_t crcOf(const void* data, size_t length) {
 
 // Why `name` cannot name an entry, "" when it can.
 std::string badName(const std::string& name) {
-  if (name.empty() || name.size() > kLargestName) return "has a bad name length";
+  if (name.empty() || name.size() > kLargestName)
+    return "has a bad name length";
   if (name.find('\0') != std::string::npos) return "has a NUL byte in a name";
   size_t start = 0;
   while (true) {
@@ -121,9 +122,9 @@ std::string readRecord(indexReader& reader, const runtimeRegion& region,
   if (flags & ~kExecutableFlag) return "its index has unknown flags";
   entry->directory = kind == kDirectory;
   entry->executable = (flags & kExecutableFlag) != 0;
-  uint64_t expected = entry->directory
-                          ? 0
-                          : (entry->size + region.chunkSize - 1) / region.chunkSize;
+  uint64_t expected = entry->directory ? 0
+                                       : (entry->size + region.chunkSize - 1) /
+                                             region.chunkSize;
   if ((entry->directory && entry->size != 0) || chunks != expected)
     return "its index gives '" + entry->name + "' a wrong chunk count";
   if (!reader.has((size_t)chunks * 16)) return "its index ends inside a record";
@@ -169,8 +170,7 @@ bool parseRuntimeHeader(const unsigned char* header, uint64_t start,
                         uint64_t available, runtimeRegion* region,
                         std::string* damage) {
   damage->clear();
-  if (available < kHeaderLength || memcmp(header, kMagic, 8) != 0)
-    return false;
+  if (available < kHeaderLength || memcmp(header, kMagic, 8) != 0) return false;
   if (get4(header + 60) != crcOf(header, 60)) {
     *damage = "its header fails its CRC check";
     return true;
@@ -192,8 +192,7 @@ bool parseRuntimeHeader(const unsigned char* header, uint64_t start,
   found.entryCount = get4(header + 48);
   found.chunkSize = get4(header + 52);
   if (found.chunkSize < kSmallestChunk || found.chunkSize > kLargestChunk ||
-      found.indexLength > kLargestIndex ||
-      found.indexOffset < kHeaderLength ||
+      found.indexLength > kLargestIndex || found.indexOffset < kHeaderLength ||
       found.length != found.indexOffset + found.indexLength ||
       found.length > available) {
     *damage = "its header gives sizes that do not fit the file";
@@ -359,9 +358,9 @@ std::string inflateRuntimeChunks(const unsigned char* region,
         fail("'" + entry.name + "' fails its CRC check");
         return;
       }
-      std::string refused = consume(jobs[i].entry,
-                                    (uint64_t)jobs[i].chunk * chunkSize,
-                                    buffer.get(), length);
+      std::string refused =
+          consume(jobs[i].entry, (uint64_t)jobs[i].chunk * chunkSize,
+                  buffer.get(), length);
       if (!refused.empty()) {
         fail(refused);
         return;

@@ -118,7 +118,7 @@ uint32_t runtimeChunkLength(const runtimeEntry& entry, size_t chunk,
 // Runs on several threads at once. Returns "" or why it failed, which stops
 // the work.
 typedef std::function<std::string(size_t entry, uint64_t offset,
-                                   const unsigned char* data, size_t length)>
+                                  const unsigned char* data, size_t length)>
     chunkConsumer;
 
 // Inflates every chunk of `entries` from `region` (the region's bytes,

@@ -21,8 +21,12 @@ using zipFormat::put8;
 namespace {
 
 // The forms a data descriptor after an entry's data can take.
-enum descriptorForm { noDescriptor, signedDescriptor, bareDescriptor,
-                      wideDescriptor };
+enum descriptorForm {
+  noDescriptor,
+  signedDescriptor,
+  bareDescriptor,
+  wideDescriptor
+};
 
 struct testEntry {
   std::string name;
@@ -277,7 +281,10 @@ TEST(findEndRecord, findsTheRecordThatTheLauncherReads) {
 }
 
 TEST(zipReader, findsTheArchiveWhicheverWayItsOffsetsCount) {
-  std::string image = "\x7f" "ELF" + std::string(1000, 'i');
+  std::string image =
+      "\x7f"
+      "ELF" +
+      std::string(1000, 'i');
   for (bool zip64 : {false, true}) {
     for (bool absolute : {false, true}) {
       SCOPED_TRACE(std::string(zip64 ? "ZIP64, " : "") +
@@ -325,8 +332,7 @@ TEST(zipReader, refusesACentralDirectoryItsEntriesDoNotFill) {
         buildArchive({{"a", "first", false}, {"b", "second", false}});
     c.damage(&built);
     writeFile(dir / "f", built.bytes);
-    EXPECT_EQ("'" + dir / "f" + "' is not a readable ZIP archive: " +
-                  c.message,
+    EXPECT_EQ("'" + dir / "f" + "' is not a readable ZIP archive: " + c.message,
               thrownMessage([&] { zipReader reader(dir / "f"); }));
   }
 }
@@ -404,9 +410,8 @@ TEST(zipReader, refusesEntriesThatCannotBeCopiedAsTheyAre) {
   for (const refusalCase& c : cases) {
     SCOPED_TRACE(c.label);
     scratchDirectory dir;
-    testArchive built =
-        buildArchive({{"a", std::string(100, 'a'), true, c.form},
-                      {"b", "bee", false}});
+    testArchive built = buildArchive(
+        {{"a", std::string(100, 'a'), true, c.form}, {"b", "bee", false}});
     c.damage(&built);
     writeFile(dir / "f", built.bytes);
     zipReader reader(dir / "f");
@@ -418,12 +423,14 @@ TEST(zipReader, refusesEntriesThatCannotBeCopiedAsTheyAre) {
 
 TEST(zipReader, checkLayoutAcceptsEntriesSideBySide) {
   scratchDirectory dir;
-  testArchive built = buildArchive(
-      {{"a", std::string(300, 'a'), true, signedDescriptor},
-       {"b", "bee", false, bareDescriptor},
-       {"c", std::string(70, 'c'), true, wideDescriptor},
-       {"d", "", false}},
-      "\x7f" "ELF" + std::string(100, 'i'));
+  testArchive built =
+      buildArchive({{"a", std::string(300, 'a'), true, signedDescriptor},
+                    {"b", "bee", false, bareDescriptor},
+                    {"c", std::string(70, 'c'), true, wideDescriptor},
+                    {"d", "", false}},
+                   "\x7f"
+                   "ELF" +
+                       std::string(100, 'i'));
   writeFile(dir / "f", built.bytes);
   zipReader reader(dir / "f");
   EXPECT_NO_THROW(reader.checkLayout());

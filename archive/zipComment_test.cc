@@ -58,9 +58,9 @@ std::string commentOf(const scratchDirectory& scratch,
 
 TEST(zipFormat, readsLittleEndianValuesAsUnsigned) {
   using namespace zipFormat;
-  const unsigned char bytes[] = {0x50, 0x4b, 0x05, 0x06, 0xff, 0xff, 0xff, 0x7f,
-                                 0x01, 0x80, 0x00, 0x00, 0x00, 0x80, 0xfe,
-                                 0xff, 0xff, 0xff, 0xff};
+  const unsigned char bytes[] = {0x50, 0x4b, 0x05, 0x06, 0xff, 0xff, 0xff,
+                                 0x7f, 0x01, 0x80, 0x00, 0x00, 0x00, 0x80,
+                                 0xfe, 0xff, 0xff, 0xff, 0xff};
   EXPECT_EQ(0x4b50u, get2(bytes));
   EXPECT_EQ(0x06054b50u, get4(bytes));
   EXPECT_EQ(65535u, get2(bytes + 4));
@@ -161,7 +161,8 @@ TEST(zipComment, findsRecordsOnEitherSideOfEveryReadBoundary) {
   // positions), n = 4,096k + 4,095 the lowest. A stray signature with a
   // wrong length sits on the lowest position of each read before the
   // record's, which must not stop the search.
-  const size_t lengths[] = {0, 1, 4095, 4096, 4097, 8191, 8192, 61439, 61440, 65535};
+  const size_t lengths[] = {0,    1,    4095,  4096,  4097,
+                            8191, 8192, 61439, 61440, 65535};
   scratchDirectory scratch;
   std::string path = scratch / "file";
   for (size_t length : lengths) {

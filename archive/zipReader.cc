@@ -77,10 +77,11 @@ bool isUtf8(const std::string& text) {
   size_t size = text.size();
   for (size_t at = 0; at < size;) {
     unsigned lead = bytes[at];
-    int more = lead < 0x80 ? 0 : lead >= 0xc2 && lead < 0xe0 ? 1
-               : lead >= 0xe0 && lead < 0xf0               ? 2
-               : lead >= 0xf0 && lead < 0xf5               ? 3
-                                                           : -1;
+    int more = lead < 0x80                   ? 0
+               : lead >= 0xc2 && lead < 0xe0 ? 1
+               : lead >= 0xe0 && lead < 0xf0 ? 2
+               : lead >= 0xf0 && lead < 0xf5 ? 3
+                                             : -1;
     if (more < 0 || size - at <= (size_t)more) return false;
     uint32_t code = more == 0 ? lead : lead & (0x3f >> more);
     for (int i = 1; i <= more; i++) {
@@ -97,8 +98,7 @@ bool isUtf8(const std::string& text) {
 
 }  // namespace
 
-zipReader::zipReader(const std::string& path)
-    : filePath(path), mapping(path) {
+zipReader::zipReader(const std::string& path) : filePath(path), mapping(path) {
   readArchive(nullptr);
 }
 
@@ -136,7 +136,8 @@ void zipReader::readEndRecords(int64_t endRecord, uint64_t* start,
   int64_t record = locator - kZip64EndLength;
   bool located =
       locator >= 0 && get4(mapping.data() + locator) == kZip64LocatorSignature;
-  if (marked && !located) throwDamaged("the ZIP64 end record locator is missing");
+  if (marked && !located)
+    throwDamaged("the ZIP64 end record locator is missing");
   if (located) {
     if (record < 0 || get4(mapping.data() + record) != kZip64EndSignature) {
       if (marked) throwDamaged("the ZIP64 end record is missing");
@@ -335,8 +336,7 @@ void zipReader::checkLayout() const {
   for (size_t i = 1; i < spans.size(); i++)
     if (spans[i].offset < spans[i - 1].end)
       throwDamaged("entries '" + spans[i - 1].entry->name + "' and '" +
-                   spans[i].entry->name +
-                   "' overlap (a possible zip bomb)");
+                   spans[i].entry->name + "' overlap (a possible zip bomb)");
 }
 
 void zipReader::decode(

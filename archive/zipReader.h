@@ -113,7 +113,7 @@ class zipReader {
 
   std::string filePath;
   mappedFile mapping;
-  uint64_t prefix = 0;  // the file offset of the archive's own offset 0
+  uint64_t prefix = 0;          // the file offset of the archive's own offset 0
   uint64_t directoryStart = 0;  // the file offset where entries' data ends
   std::vector<zipEntry> entryList;
 };

@@ -15,7 +15,6 @@ namespace {
 const size_t kBufferLength = 1 << 20;
 const size_t kLargestField = 65535;
 
-
 // `extra` without ZIP64 fields. Throws when it is no well-formed series of
 // fields, which could not be changed safely.
 std::string withoutZip64Field(const std::string& extra,
@@ -43,8 +42,7 @@ std::string deflateContent(const std::string& content) {
                    Z_DEFAULT_STRATEGY) != Z_OK)
     throwMessage("zlib cannot be initialised");
   std::string out(deflateBound(&stream, (uLong)content.size()), '\0');
-  stream.next_in =
-      reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
   stream.avail_in = (uInt)content.size();
   stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
   stream.avail_out = (uInt)out.size();
@@ -74,7 +72,8 @@ std::string createCentralHeader(const zipEntry& entry, uint64_t localOffset) {
     put2(&extra, (uint32_t)field.size());
     extra += field;
     // An input that kept nothing in ZIP64 may still carry a stray field.
-    extra += inputHadOne ? entry.extra : withoutZip64Field(entry.extra, entry.name);
+    extra +=
+        inputHadOne ? entry.extra : withoutZip64Field(entry.extra, entry.name);
     const unsigned char* fixed =
         reinterpret_cast<const unsigned char*>(header.data());
     uint32_t needed = get2(fixed + kCentralVersionNeeded);

@@ -64,18 +64,18 @@ TEST(createCentralHeader, keepsOrMovesEachValueToTheZip64Field) {
     int versionNeeded;
   };
   const headerCase cases[] = {
-      {"everything fits", entryOf(100, 60, {}, timestamp), 5000, 100, 60,
-       5000, timestamp, 20},
-      {"the offset outgrows 32 bits",
-       entryOf(100, 60, {}, timestamp), kBeyond32Bits, 100, 60, kZip64Marker,
+      {"everything fits", entryOf(100, 60, {}, timestamp), 5000, 100, 60, 5000,
+       timestamp, 20},
+      {"the offset outgrows 32 bits", entryOf(100, 60, {}, timestamp),
+       kBeyond32Bits, 100, 60, kZip64Marker,
        field(1, values({kBeyond32Bits})) + timestamp, 45},
       {"the input kept the sizes in ZIP64",
        entryOf(100, 60, {true, true, false}, timestamp), 5000, kZip64Marker,
        kZip64Marker, 5000, field(1, values({100, 60})) + timestamp, 45},
       {"sizes kept and the offset moves there too",
-       entryOf(100, 60, {true, true, false}, ""), kBeyond32Bits,
-       kZip64Marker, kZip64Marker, kZip64Marker,
-       field(1, values({100, 60, kBeyond32Bits})), 45},
+       entryOf(100, 60, {true, true, false}, ""), kBeyond32Bits, kZip64Marker,
+       kZip64Marker, kZip64Marker, field(1, values({100, 60, kBeyond32Bits})),
+       45},
       {"a stray ZIP64 field is replaced",
        entryOf(100, 60, {}, field(1, values({7})) + timestamp), kBeyond32Bits,
        100, 60, kZip64Marker, field(1, values({kBeyond32Bits})) + timestamp,
@@ -102,9 +102,9 @@ TEST(createCentralHeader, keepsOrMovesEachValueToTheZip64Field) {
 TEST(createCentralHeader, refusesExtraFieldsBeyondTheirLimit) {
   std::string padding = field(0xcafe, std::string(65535 - 4 - 8, 'p'));
   zipEntry fits = entryOf(1, 1, {}, padding);
-  EXPECT_EQ(kCentralLength + fits.name.size() + padding.size() +
-                fits.comment.size(),
-            createCentralHeader(fits, 7).size());
+  EXPECT_EQ(
+      kCentralLength + fits.name.size() + padding.size() + fits.comment.size(),
+      createCentralHeader(fits, 7).size());
   EXPECT_EQ(
       "entry 'a/b.class' would need more than 65,535 bytes of extra fields "
       "for its ZIP64 values",

@@ -27,8 +27,8 @@ const std::string& scratchDirectory() {
   std::string& path = scratchPath();
   if (path.empty()) {
     const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") +
-                          "/launcherBench-XXXXXX";
+    std::string pattern =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/launcherBench-XXXXXX";
     if (!mkdtemp(&pattern[0]))
       throw std::runtime_error("cannot create " + pattern);
     path = pattern;
@@ -46,8 +46,7 @@ void writeFile(const std::string& path, const std::string& content) {
     done += n;
   }
   close(fd);
-  if (done != content.size())
-    throw std::runtime_error("cannot write " + path);
+  if (done != content.size()) throw std::runtime_error("cannot write " + path);
 }
 
 void makeDirectory(const std::string& path) {

@@ -21,16 +21,36 @@ std::string configurationText(int lines) {
   char line[128];
   for (int i = 0; i < lines; i++) {
     switch (i % 10) {
-      case 0: snprintf(line, sizeof line, "# section %d\n", i); break;
-      case 1: snprintf(line, sizeof line, "vmparam -Dbench.p%d=v\n", i); break;
-      case 2: snprintf(line, sizeof line, "addpath lib/l%d.jar\n", i); break;
-      case 3: snprintf(line, sizeof line, "addparam --option%d\n", i); break;
-      case 4: snprintf(line, sizeof line, "\n"); break;
-      case 5: snprintf(line, sizeof line, " \tvmparam -Xss%dk \r\n", i); break;
-      case 6: snprintf(line, sizeof line, "addbootpath b/%d.jar\n", i); break;
-      case 7: snprintf(line, sizeof line, "mainclass app.Main%d\n", i); break;
-      case 8: snprintf(line, sizeof line, "copyenv BENCH_UNSET_%d\n", i); break;
-      default: snprintf(line, sizeof line, "restartcode %d\n", i); break;
+      case 0:
+        snprintf(line, sizeof line, "# section %d\n", i);
+        break;
+      case 1:
+        snprintf(line, sizeof line, "vmparam -Dbench.p%d=v\n", i);
+        break;
+      case 2:
+        snprintf(line, sizeof line, "addpath lib/l%d.jar\n", i);
+        break;
+      case 3:
+        snprintf(line, sizeof line, "addparam --option%d\n", i);
+        break;
+      case 4:
+        snprintf(line, sizeof line, "\n");
+        break;
+      case 5:
+        snprintf(line, sizeof line, " \tvmparam -Xss%dk \r\n", i);
+        break;
+      case 6:
+        snprintf(line, sizeof line, "addbootpath b/%d.jar\n", i);
+        break;
+      case 7:
+        snprintf(line, sizeof line, "mainclass app.Main%d\n", i);
+        break;
+      case 8:
+        snprintf(line, sizeof line, "copyenv BENCH_UNSET_%d\n", i);
+        break;
+      default:
+        snprintf(line, sizeof line, "restartcode %d\n", i);
+        break;
     }
     text += line;
   }

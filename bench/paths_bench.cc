@@ -39,9 +39,15 @@ std::string relativePath(int components) {
   for (int i = 0; i < components; i++) {
     if (i) path += '/';
     switch (i % 8) {
-      case 3: path += '.'; break;
-      case 6: path += ".."; break;
-      default: path += "segment" + std::to_string(i); break;
+      case 3:
+        path += '.';
+        break;
+      case 6:
+        path += "..";
+        break;
+      default:
+        path += "segment" + std::to_string(i);
+        break;
     }
   }
   return path;

@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench/benchSupport.h"
 #include "archive/zipComment.h"
+#include "bench/benchSupport.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 
 #include "config/configSource.h"
 #include "config/sourceText.h"
+#include "launch/javaVm.h"
 #include "util/canonicalPath.h"
 #include "util/pathServices.h"
 #include "util/platformConventions.h"
 #include "util/stringArray.h"
 #include "util/stringBuffer.h"
 #include "util/strings.h"
-#include "launch/javaVm.h"
 
 namespace {
 
@@ -148,8 +148,7 @@ void configFile::parseLine(char* line) {
   } else if (strcmp(keyword, "javapath") == 0) {
     vm->setJavaPath(resolved());
   } else if (strcmp(keyword, "startupcache") == 0) {
-    vm->setStartupCacheDirectory(*argument ? resolved()
-                                           : createStringCopy(""));
+    vm->setStartupCacheDirectory(*argument ? resolved() : createStringCopy(""));
   } else if (strcmp(keyword, "javaversion") == 0) {
     javaVersionRange range;
     if (!parseJavaVersionRange(argument, &range))
@@ -187,8 +186,8 @@ void configFile::includeDir(const char* argument) {
   if (!dir.valid()) return;
   std::string prefix = entryPathPrefix(resolved.get());
   for (const std::string& entry : listFilesWithSuffix(dir.get(), "config")) {
-    configFile nested(createStringCopy((prefix + entry).c_str()), vm,
-                      dir.get(), entry.c_str());
+    configFile nested(createStringCopy((prefix + entry).c_str()), vm, dir.get(),
+                      entry.c_str());
     nested.parse();
   }
 }

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/testSupport.h"
-#include "util/strings.h"
 #include "config/environmentDump.h"
 #include "launch/idleVm.h"
 #include "launch/launchContext.h"
+#include "tests/support/testSupport.h"
+#include "util/strings.h"
 
 extern char** environ;
 
@@ -571,10 +571,9 @@ TEST_F(configReader, readsWhatOnlyTheUserAndRootCanWrite) {
   EXPECT_EQ("opt=[a, b]", state());
 
   writeFile(path, "includedir shared\n", 0600);
-  EXPECT_NE(std::string::npos,
-            thrownMessage([&] { parseFile(&vm, path); })
-                .find("directory '" + (scratch / "shared") +
-                      "': it is writable by other users."));
+  EXPECT_NE(std::string::npos, thrownMessage([&] { parseFile(&vm, path); })
+                                   .find("directory '" + (scratch / "shared") +
+                                         "': it is writable by other users."));
 }
 
 // Every source is read through one descriptor, and only regular files
@@ -629,10 +628,11 @@ TEST_F(configReader, boundsIncludeNestingAndTheSourcesRead) {
 
   writeFile(scratch / "many.config", includes + "include part.config\n");
   idleVm tooMany;
-  EXPECT_EQ("Configuration '" + (scratch / "part.config") +
-                "' is one source too many: a launch reads at most 1000 (do "
-                "include and includedir repeat sources?).",
-            thrownMessage([&] { parseFile(&tooMany, scratch / "many.config"); }));
+  EXPECT_EQ(
+      "Configuration '" + (scratch / "part.config") +
+          "' is one source too many: a launch reads at most 1000 (do "
+          "include and includedir repeat sources?).",
+      thrownMessage([&] { parseFile(&tooMany, scratch / "many.config"); }));
 
   // Twelve files that each include the next one twice: stopped at the
   // limit instead of reading 4,095 sources (twenty would be a million).
@@ -643,9 +643,9 @@ TEST_F(configReader, boundsIncludeNestingAndTheSourcesRead) {
                          : "addparam leaf\n");
   }
   idleVm doubling;
-  EXPECT_NE(std::string::npos,
-            thrownMessage([&] { parseFile(&doubling, scratch / "d0.config"); })
-                .find("' is one source too many"));
+  EXPECT_NE(std::string::npos, thrownMessage([&] {
+                                 parseFile(&doubling, scratch / "d0.config");
+                               }).find("' is one source too many"));
 
   // The count starts again with the next first source.
   idleVm again;
@@ -766,10 +766,10 @@ TEST_F(exportedEnvironment, oneDumpWhereTheFirstDirectiveStood) {
       "words\nvmparam -Xlast");
   ASSERT_EQ(1u, dumps.size());
   EXPECT_EQ("ONLY=v\n", readFile(dumps[0]));
-  EXPECT_EQ(contents(vm.getVmOptions()),
-            (std::vector<std::string>{"-Xfirst",
-                                      "-Dtavimor.exportenv=" + dumps[0],
-                                      "-Xmiddle", "-Xlast"}));
+  EXPECT_EQ(
+      contents(vm.getVmOptions()),
+      (std::vector<std::string>{"-Xfirst", "-Dtavimor.exportenv=" + dumps[0],
+                                "-Xmiddle", "-Xlast"}));
 }
 
 TEST_F(exportedEnvironment, noDumpWithoutTheDirective) {

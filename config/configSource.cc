@@ -44,8 +44,8 @@ std::string refusalMessage(const char* path, const std::string& reason,
   // Only the owner can take the permission away; an entry of another
   // user stays refused whatever its mode.
   if (reason.find("writable") != std::string::npos)
-    return message + "If it is yours, run: " +
-           removeWritePermissionCommand(path);
+    return message +
+           "If it is yours, run: " + removeWritePermissionCommand(path);
   return message + "Only configurations of your own or of root are read.";
 }
 
@@ -57,8 +57,7 @@ std::string readConfigurationFile(int directoryFd, const char* name,
   // changes nothing for a regular file.
   fileDescriptor fd(openFileAt(directoryFd, name, O_RDONLY | O_NONBLOCK));
   struct stat status;
-  if (!fd.valid() || fstat(fd.get(), &status) != 0 ||
-      !S_ISREG(status.st_mode))
+  if (!fd.valid() || fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
     throwMessage("Unable to open '%s'", shown);
   std::string distrust = distrustOf(status, geteuid());
   if (!distrust.empty()) refuse(shown, distrust, false);

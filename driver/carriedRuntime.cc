@@ -35,9 +35,10 @@ void offerCarriedRuntime(javaVm* vm, const launchContext& launch) {
   if (!readCarriedRuntime(program.get(), &region)) return;
   std::string directory = startupCache::defaultDirectory(program.get());
   if (directory.empty())
-    throwMessage("Unable to use the Java runtime inside '%s': the user has "
-                 "no home directory to extract it into",
-                 program.get());
+    throwMessage(
+        "Unable to use the Java runtime inside '%s': the user has "
+        "no home directory to extract it into",
+        program.get());
   extractedRuntime runtime =
       provideExtractedRuntime(program.get(), region, directory);
   if (debug)

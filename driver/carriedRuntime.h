@@ -14,8 +14,8 @@ class launchContext;
 // offers its java program to `vm` ahead of JAVA_HOME and PATH. A runtime
 // extracted now gets its default class-data archive made in the
 // background once the launch has ended. Under "+DEBUG" one line says what
-// happened; a launch that "javapath" decides reads nothing. Throws an owned message string when the runtime is damaged or
-// cannot be extracted.
+// happened; a launch that "javapath" decides reads nothing. Throws an owned
+// message string when the runtime is damaged or cannot be extracted.
 void offerCarriedRuntime(javaVm* vm, const launchContext& launch);
 
 #endif

@@ -31,7 +31,8 @@
 
 #ifdef DLFO_STRUCT_HAS_EH_DBASE
 #if DLFO_STRUCT_HAS_EH_DBASE
-#error "_dl_find_object stand-in: this architecture's unwinder reads dlfo_eh_dbase"
+#error \
+    "_dl_find_object stand-in: this architecture's unwinder reads dlfo_eh_dbase"
 #endif
 
 namespace {
@@ -66,8 +67,9 @@ int visitObject(struct dl_phdr_info* info, size_t, void* data) {
   result->dlfo_map_end = reinterpret_cast<void*>(end);
   result->dlfo_link_map = nullptr;
   result->dlfo_eh_frame =
-      frameTable ? reinterpret_cast<void*>(info->dlpi_addr + frameTable->p_vaddr)
-                 : nullptr;
+      frameTable
+          ? reinterpret_cast<void*>(info->dlpi_addr + frameTable->p_vaddr)
+          : nullptr;
   lookup->found = true;
   return 1;
 }

@@ -110,8 +110,7 @@ void scanTable(const std::string& table, bool ipv6, uint32_t port,
   while (start < table.size()) {
     size_t end = table.find('\n', start);
     if (end == std::string::npos) end = table.size();
-    std::vector<std::string> fields =
-        words(table.substr(start, end - start));
+    std::vector<std::string> fields = words(table.substr(start, end - start));
     start = end + 1;
     // The header line, and whatever else is no socket, fails to parse.
     if (fields.size() < 8) continue;

@@ -73,18 +73,22 @@ TEST(findConnectionPeer, readsTheOwnerOfTheSocketThatTookTheConnection) {
        {tcp + line(listener, nowhere, "0A", other) + ours +
             line(server, client, "01", me),
         tcp6},
-       peerOwner::sameUser, 1000},
+       peerOwner::sameUser,
+       1000},
       {"another user's program took it, whoever listens now",
        {tcp + line(listener, nowhere, "0A", me) + ours +
             line(server, client, "01", other),
         tcp6},
-       peerOwner::otherUser, 1001},
+       peerOwner::otherUser,
+       1001},
       {"not accepted yet: the listener's queue holds it",
        {tcp + ours + line(server, client, "03", other), tcp6},
-       peerOwner::otherUser, 1001},
+       peerOwner::otherUser,
+       1001},
       {"closed by its owner, waiting out its time: root's",
        {tcp + ours + line(server, client, "06", "0"), tcp6},
-       peerOwner::otherUser, 0},
+       peerOwner::otherUser,
+       0},
       {"gone: only the client's end is left",
        {tcp + ours + line(listener, nowhere, "0A", me), tcp6},
        peerOwner::none},
@@ -93,7 +97,8 @@ TEST(findConnectionPeer, readsTheOwnerOfTheSocketThatTookTheConnection) {
             line(server, std::string(kLoopback) + ":9C41", "01", other) +
             line(server, client, "01", me),
         tcp6},
-       peerOwner::sameUser, 1000},
+       peerOwner::sameUser,
+       1000},
       {"a connection from another address is not this one",
        {tcp + line(server, "0200007F:9C40", "01", other), tcp6},
        peerOwner::none},
@@ -102,7 +107,8 @@ TEST(findConnectionPeer, readsTheOwnerOfTheSocketThatTookTheConnection) {
        peerOwner::none},
       {"a listener on :: took it as IPv4-mapped",
        {tcp + ours, tcp6 + line(server6, client6, "01", other)},
-       peerOwner::otherUser, 1001},
+       peerOwner::otherUser,
+       1001},
       {"::1 is not 127.0.0.1",
        {tcp + ours,
         tcp6 + line(std::string(kV6Loopback) + ":1F90",
@@ -110,17 +116,21 @@ TEST(findConnectionPeer, readsTheOwnerOfTheSocketThatTookTheConnection) {
        peerOwner::none},
       {"IPv6 switched off: no tcp6 table",
        {tcp + ours + line(server, client, "01", me), std::nullopt},
-       peerOwner::sameUser, 1000},
+       peerOwner::sameUser,
+       1000},
       {"no tables at all: nothing is known",
        {std::nullopt, std::nullopt},
        peerOwner::unknown},
       {"empty tables", {"", ""}, peerOwner::none},
       {"lower-case digits",
        {tcp + line("0100007f:1f90", "0100007f:9c40", "01", me), tcp6},
-       peerOwner::sameUser, 1000},
+       peerOwner::sameUser,
+       1000},
       {"only the ports' low 16 bits count",
        {tcp + line(server, client, "01", other), tcp6},
-       peerOwner::otherUser, 1001, 8080 + 65536},
+       peerOwner::otherUser,
+       1001,
+       8080 + 65536},
       {"lines that do not parse are skipped",
        {tcp + "garbage\n\n   0: 0100007F:1F90 0100007F:9C40 01\n" +
             line("0100007G:1F90", client, "01", other) +
@@ -131,10 +141,12 @@ TEST(findConnectionPeer, readsTheOwnerOfTheSocketThatTookTheConnection) {
             line(server, std::string(kLoopback) + "9C40", "01", other) +
             line(server, client, "01", me),
         tcp6},
-       peerOwner::sameUser, 1000},
+       peerOwner::sameUser,
+       1000},
       {"a last line without a line feed",
        {tcp + line(server, client, "01", other).substr(0, 130), tcp6},
-       peerOwner::otherUser, 1001},
+       peerOwner::otherUser,
+       1001},
   };
   for (const testCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,7 +187,8 @@ TEST(findConnectionPeer, findsTheFarEndOfTheTestsOwnConnection) {
     peerFinding found =
         findConnectionPeer("/proc", listening.getPort(), clientPort, me);
     EXPECT_EQ((int)peerOwner::sameUser, (int)found.owner);
-    found = findConnectionPeer("/proc", listening.getPort(), clientPort, me + 1);
+    found =
+        findConnectionPeer("/proc", listening.getPort(), clientPort, me + 1);
     EXPECT_EQ((int)peerOwner::otherUser, (int)found.owner);
     EXPECT_EQ((unsigned long)me, found.uid);
     close(fd);

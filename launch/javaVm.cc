@@ -140,7 +140,7 @@ void javaVm::requestEnvironmentDump() {
 }
 
 void javaVm::addEnvironmentDumpOption(char* option) {
-  vmOptions.insert(dumpOptionIndex < vmOptions.size() ? dumpOptionIndex
-                                                      : vmOptions.size(),
-                   option);
+  vmOptions.insert(
+      dumpOptionIndex < vmOptions.size() ? dumpOptionIndex : vmOptions.size(),
+      option);
 }

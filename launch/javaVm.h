@@ -103,7 +103,9 @@ class javaVm {
   int getEndingSignal() const { return endingSignal; }
   void setRestartCode(int code) { restartCode = code; }
   // True when the exit code equals the restart code and is not 0.
-  bool shouldRestart() const { return exitCode == restartCode && exitCode != 0; }
+  bool shouldRestart() const {
+    return exitCode == restartCode && exitCode != 0;
+  }
   // The Java versions the application accepts ("javaversion").
   void setJavaVersionRange(const javaVersionRange& range) {
     javaVersion = range;

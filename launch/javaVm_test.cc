@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "launch/idleVm.h"
 #include "tests/support/testSupport.h"
 #include "util/strings.h"
-#include "launch/idleVm.h"
 
 namespace {
 
@@ -163,11 +163,19 @@ TEST(javaVm, migrateDashJStopsAtTheCommandLinesEndOfOptions) {
     strings newOptions;
     int endOfOptions;  // the index of the "--" among the parameters
   } cases[] = {
-      {"after --", {"-J-a", "--", "-J-b", "x"}, {}, {"--", "-J-b", "x"},
-       {"-a"}, 1},
+      {"after --",
+       {"-J-a", "--", "-J-b", "x"},
+       {},
+       {"--", "-J-b", "x"},
+       {"-a"},
+       1},
       {"-- first", {"--", "-J-a", "--"}, {}, {"--", "-J-a", "--"}, {}, 0},
-      {"added ones still count", {"--", "-J-a.txt"}, {"-J-Xmx1g", "p"},
-       {"--", "-J-a.txt", "p"}, {"-Xmx1g"}, 0},
+      {"added ones still count",
+       {"--", "-J-a.txt"},
+       {"-J-Xmx1g", "p"},
+       {"--", "-J-a.txt", "p"},
+       {"-Xmx1g"},
+       0},
       {"cleared", {"x", "--", "-J-a"}, {"<clear>", "-J-b"}, {}, {"-b"}, -1},
       {"no --", {"-J-a", "y"}, {"-J-b"}, {"y"}, {"-a", "-b"}, -1},
   };
@@ -245,7 +253,8 @@ struct scannedLists {
   }
   void apply(char kind, const std::string& s) {
     if (kind == 'p') {
-      if (find(bootPath, s) < 0 && find(skipPath, s) < 0) classPath.push_back(s);
+      if (find(bootPath, s) < 0 && find(skipPath, s) < 0)
+        classPath.push_back(s);
     } else if (kind == 'b') {
       removeFirst(classPath, s);
       if (find(skipPath, s) < 0) bootPath.push_back(s);
@@ -268,7 +277,11 @@ TEST(javaVm, indexedPathListsFollowTheScanningRules) {
       {{'b', "/x"}, {'p', "/X"}, {'s', "/x"}, {'b', "/X"}, {'p', "/x"}},
       {{'s', "/q"}, {'s', "/Q"}, {'p', "/q"}, {'b', "/q"}},
       // Repeated entries, removed one at a time.
-      {{'p', "/r"}, {'p', "/r"}, {'p', "/r"}, {'b', "/R"}, {'s', "/r"},
+      {{'p', "/r"},
+       {'p', "/r"},
+       {'p', "/r"},
+       {'b', "/R"},
+       {'s', "/r"},
        {'p', "/r"}},
   };
   std::vector<std::vector<std::pair<char, std::string>>> all = sequences;

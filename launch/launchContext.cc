@@ -17,7 +17,8 @@ launchContext::~launchContext() { deleteTempFiles(); }
 char* launchContext::createResolvedOwnPath() const {
   if (!resolvedOwnPath) {
     char* resolved = createCanonicalPath(ownPath.get());
-    resolvedOwnPath.reset(resolved ? resolved : createStringCopy(ownPath.get()));
+    resolvedOwnPath.reset(resolved ? resolved
+                                   : createStringCopy(ownPath.get()));
   }
   return createStringCopy(resolvedOwnPath.get());
 }

@@ -14,10 +14,10 @@ packCommand parse(std::vector<const char*> args) {
 }
 
 TEST(parsePackCommand, readsEveryOptionInBothForms) {
-  packCommand command = parse({"--output=out", "--vmparam", "-Xmx1g",
-                               "--vmparam=-Da=b=c", "--mainclass", "app.Main",
-                               "--launcher=L", "--directives", "d",
-                               "--startup-cache", "app.jar"});
+  packCommand command =
+      parse({"--output=out", "--vmparam", "-Xmx1g", "--vmparam=-Da=b=c",
+             "--mainclass", "app.Main", "--launcher=L", "--directives", "d",
+             "--startup-cache", "app.jar"});
   EXPECT_EQ(packCommand::pack, command.action);
   EXPECT_EQ("out", command.request.output);
   EXPECT_EQ((std::vector<std::string>{"-Xmx1g", "-Da=b=c"}),
@@ -58,15 +58,17 @@ TEST(parsePackCommand, readsTheLimitOfInflatedContent) {
   };
   for (const sizeCase& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(c.size, parse({"-o", "out", "--max-inflated-size", c.text, "a.jar"})
-                          .request.maxInflatedSize);
+    EXPECT_EQ(c.size,
+              parse({"-o", "out", "--max-inflated-size", c.text, "a.jar"})
+                  .request.maxInflatedSize);
   }
   for (const char* bad : {"8GB", "G", "x", "-1", " 8G", "1.5G",
                           "18446744073709551616", "16777216T"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(std::string("option '--max-inflated-size' takes a size in bytes, "
                           "with K, M, G or T for binary multiples (as in 8G), "
-                          "not '") + bad + "'",
+                          "not '") +
+                  bad + "'",
               thrownMessage([&] {
                 parse({"-o", "out", "--max-inflated-size", bad, "a.jar"});
               }));

@@ -54,9 +54,9 @@ zipEntry createManifestModel() {
   entry.method = kMethodDeflated;
   std::string& header = entry.header;
   put4(&header, kCentralSignature);
-  put2(&header, 20);    // made by
-  put2(&header, 20);    // needed
-  put2(&header, 0);     // flags
+  put2(&header, 20);  // made by
+  put2(&header, 20);  // needed
+  put2(&header, 0);   // flags
   put2(&header, kMethodDeflated);
   put2(&header, 0);     // time: midnight
   put2(&header, 0x21);  // date: 1980-01-01, the format's first day
@@ -241,10 +241,9 @@ class mergePlanner {
         known->second = std::min(known->second, version);
     }
     if (signatureFiles > 0)
-      result.notes.push_back("left out the signature of '" +
-                             baseName(jar.path()) + "' (" +
-                             countFiles((size_t)signatureFiles) +
-                             "): merging invalidates it");
+      result.notes.push_back(
+          "left out the signature of '" + baseName(jar.path()) + "' (" +
+          countFiles((size_t)signatureFiles) + "): merging invalidates it");
     noteVersionsLeftOut(jar, left);
   }
 

@@ -136,12 +136,13 @@ TEST(planMerge, takesEachNameOnceAndLeavesOutWhatMergingInvalidates) {
   std::vector<std::string> names, generated;
   for (const mergeStep& step : plan.steps) {
     names.push_back(step.model().name);
-    if (step.generated) generated.push_back(step.model().name + ": " + step.content);
+    if (step.generated)
+      generated.push_back(step.model().name + ": " + step.content);
   }
-  EXPECT_EQ((std::vector<std::string>{"META-INF/MANIFEST.MF",
-                                      "META-INF/services/s.S", "a/",
-                                      "a/A.class", "shared.txt", "b/B.class"}),
-            names);
+  EXPECT_EQ(
+      (std::vector<std::string>{"META-INF/MANIFEST.MF", "META-INF/services/s.S",
+                                "a/", "a/A.class", "shared.txt", "b/B.class"}),
+      names);
   EXPECT_EQ((std::vector<std::string>{
                 "META-INF/MANIFEST.MF: Main-Class: a.A\r\n"
                 "Multi-Release: true\r\n\r\n",
@@ -194,8 +195,8 @@ TEST(planMerge, takesEachVersionFromTheJarJavaTakesItFrom) {
                            {v(17, "Z.class"), "c"},
                            {v(11, "d/"), ""}});
   // Not multi-release: Java reads its versions nowhere, so they go.
-  writeJar(dir / "d.jar", {{v(9, "W.class"), "d"}, {v(9, "V.class"), "d"},
-                           {"W.class", "d"}});
+  writeJar(dir / "d.jar",
+           {{v(9, "W.class"), "d"}, {v(9, "V.class"), "d"}, {"W.class", "d"}});
   zipReader a(dir / "a.jar"), b(dir / "b.jar"), c(dir / "c.jar"),
       d(dir / "d.jar");
   mergePlan plan = planMerge({&a, &b, &c, &d});
@@ -206,19 +207,19 @@ TEST(planMerge, takesEachVersionFromTheJarJavaTakesItFrom) {
                                       v(9, "X.class"), "d/", v(21, "Z.class"),
                                       v(17, "Z.class"), "W.class"}),
             names);
-  EXPECT_EQ((std::vector<std::string>{
-                "left out 1 versioned entry of 'b.jar' (first '" +
-                    v(17, "Y.class") +
-                    "') whose class or resource an earlier jar provides",
-                "left out 2 versioned entries of 'c.jar' (first '" +
-                    v(10, "X.class") +
-                    "') whose class or resource an earlier jar provides",
-                "left out 2 entries under META-INF/versions/ of 'd.jar' "
-                "(first '" +
-                    v(9, "W.class") +
-                    "'): it is not multi-release, so Java reads no versions "
-                    "from it"}),
-            plan.notes);
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          "left out 1 versioned entry of 'b.jar' (first '" + v(17, "Y.class") +
+              "') whose class or resource an earlier jar provides",
+          "left out 2 versioned entries of 'c.jar' (first '" +
+              v(10, "X.class") +
+              "') whose class or resource an earlier jar provides",
+          "left out 2 entries under META-INF/versions/ of 'd.jar' "
+          "(first '" +
+              v(9, "W.class") +
+              "'): it is not multi-release, so Java reads no versions "
+              "from it"}),
+      plan.notes);
 
   // Where no jar is multi-release, versions are names like any other.
   mergePlan plain = planMerge({&d, &d});

@@ -58,7 +58,8 @@ std::string jdkKeyText(const jdkHome& jdk) {
   std::string text = jdk.home + "\n" + jdk.release + "\n";
   std::string jmods = jdk.home + "/jmods";
   directoryStream directory(opendir(jmods.c_str()));
-  if (!directory) return text + "modules " + signature(jdk.home + "/lib/modules");
+  if (!directory)
+    return text + "modules " + signature(jdk.home + "/lib/modules");
   std::vector<std::string> names;
   while (struct dirent* entry = readdir(directory.get())) {
     std::string name = entry->d_name;
@@ -98,7 +99,8 @@ bool isModularJar(const std::string& jar) {
 
 std::string joined(const std::vector<std::string>& list, const char* between) {
   std::string text;
-  for (const std::string& item : list) text += (text.empty() ? "" : between) + item;
+  for (const std::string& item : list)
+    text += (text.empty() ? "" : between) + item;
   return text;
 }
 
@@ -170,7 +172,8 @@ void removeAbandonedWork(const std::string& cache) {
   }
   for (const std::string& name : names) {
     std::string path = cache + "/" + name;
-    fileDescriptor fd(openFile(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+    fileDescriptor fd(
+        openFile(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
     if (fd.valid() && flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
       removeTree(AT_FDCWD, path);
   }
@@ -197,8 +200,9 @@ jdkHome findJdk(const std::string& jdk) {
       choice = chooseJavaRuntime(nullptr, javaVersionRange());
     } catch (char* message) {
       ownedString guard(message);
-      throwMessage("--runtime auto found no Java runtime (JAVA_HOME, PATH): "
-                   "name a JDK's home directory");
+      throwMessage(
+          "--runtime auto found no Java runtime (JAVA_HOME, PATH): "
+          "name a JDK's home directory");
     }
     home = runtimeHomeOfProgram(choice.program.c_str());
     if (home.empty())
@@ -213,18 +217,20 @@ jdkHome findJdk(const std::string& jdk) {
   found.home = home;
   for (const char* tool : {"jlink", "jdeps"})
     if (access((home + "/bin/" + tool).c_str(), X_OK) != 0)
-      throwMessage("--runtime: '%s' is no JDK with jlink and jdeps (Java 11 or "
-                   "later): it has no bin/%s",
-                   home.c_str(), tool);
+      throwMessage(
+          "--runtime: '%s' is no JDK with jlink and jdeps (Java 11 or "
+          "later): it has no bin/%s",
+          home.c_str(), tool);
   found.release = readSmallFile(home + "/release");
   found.version = readReleaseVersion((home + "/release").c_str());
   if (found.version == 0)
     throwMessage("--runtime: '%s' has no release file giving its version",
                  home.c_str());
   if (found.version < 11)
-    throwMessage("--runtime: '%s' is Java %d; linking a runtime needs Java 11 "
-                 "or later",
-                 home.c_str(), found.version);
+    throwMessage(
+        "--runtime: '%s' is Java %d; linking a runtime needs Java 11 "
+        "or later",
+        home.c_str(), found.version);
   return found;
 }
 
@@ -239,9 +245,10 @@ linkedRuntime::linkedRuntime(const runtimeRequest& request,
   options = jlinkOptions(jdk.version, request.locales, localeData);
 
   std::string keyText = "region 1 chunk " + std::to_string(kRuntimeChunkSize) +
-                        " level " + std::to_string(kRuntimeDeflateLevel) + "\n" +
-                        jdkKeyText(jdk) + "modules " + joined(chosen, ",") +
-                        "\noptions " + joined(options, " ") + "\n";
+                        " level " + std::to_string(kRuntimeDeflateLevel) +
+                        "\n" + jdkKeyText(jdk) + "modules " +
+                        joined(chosen, ",") + "\noptions " +
+                        joined(options, " ") + "\n";
   region = cache + "/runtime-" + hashText(keyText) + ".region";
   std::string distrust = distrustOfPrivateFile(region);
   if (distrust.empty()) {
@@ -318,16 +325,20 @@ std::vector<std::string> linkedRuntime::chooseModules(
     }
     std::string failure;
     if (!targets.empty()) {
-      std::vector<std::string> argv = {
-          jdk.home + "/bin/jdeps", "--print-module-deps", "--ignore-missing-deps",
-          "--multi-release", std::to_string(jdk.version), "--class-path",
-          joined(jars, ":")};
+      std::vector<std::string> argv = {jdk.home + "/bin/jdeps",
+                                       "--print-module-deps",
+                                       "--ignore-missing-deps",
+                                       "--multi-release",
+                                       std::to_string(jdk.version),
+                                       "--class-path",
+                                       joined(jars, ":")};
       argv.insert(argv.end(), targets.begin(), targets.end());
       commandResult scan = runCommand(argv);
       jdepsReport report = parseJdepsOutput(scan.out);
       if (scan.status != 0 || !report.found) {
         failure = firstLine(scan.err + "\n" + scan.out);
-        if (failure.empty()) failure = "exit status " + std::to_string(scan.status);
+        if (failure.empty())
+          failure = "exit status " + std::to_string(scan.status);
       }
       found.insert(found.end(), report.modules.begin(), report.modules.end());
       found.insert(found.end(), report.splitModules.begin(),
@@ -345,7 +356,8 @@ std::vector<std::string> linkedRuntime::chooseModules(
   std::vector<std::string> lines = textLines(listed);
   std::vector<std::string> found(lines.begin() + 1, lines.end());
   if (lines[0].compare(0, 9, "fallback ") == 0) {
-    told.push_back("runtime: jdeps could not scan the jars (" + lines[0].substr(9) +
+    told.push_back("runtime: jdeps could not scan the jars (" +
+                   lines[0].substr(9) +
                    "): the runtime gets java.se and the default modules");
     found = {"java.se"};
   }

@@ -24,7 +24,7 @@
 struct runtimeRequest {
   std::string jdk;  // a JDK's home, or "auto": the launcher's own search
   std::vector<std::string> addModules;  // "--add-modules", comma lists
-  std::string locales;  // "--locales": "" for the default list
+  std::string locales;                  // "--locales": "" for the default list
 };
 
 // A JDK to link from.
@@ -66,7 +66,7 @@ class linkedRuntime {
   void link(const std::string& target);
 
   jdkHome jdk;
-  std::string cache;      // the cache directory, or the temporary one
+  std::string cache;  // the cache directory, or the temporary one
   bool temporary = false;
   std::string region;
   std::vector<std::string> chosen;

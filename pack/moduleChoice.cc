@@ -118,9 +118,10 @@ void checkLocales(const std::string& locales) {
     if (!isalnum((unsigned char)c) && c != '-' && c != ',' && c != '*')
       good = false;
   if (!good)
-    throwMessage("--locales takes 'all', 'none' or language tags joined by "
-                 "commas (such as en,de,fr), not '%s'",
-                 locales.c_str());
+    throwMessage(
+        "--locales takes 'all', 'none' or language tags joined by "
+        "commas (such as en,de,fr), not '%s'",
+        locales.c_str());
 }
 
 std::vector<std::string> jlinkOptions(int version, const std::string& locales,

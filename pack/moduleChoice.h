@@ -44,9 +44,9 @@ std::set<std::string> parseReleaseModules(const std::string& release);
 // jdk.zipfs, jdk.unsupported, and jdk.crypto.ec before Java 22 (it is
 // empty from 22 on, its classes being in java.base). Only those the JDK
 // has.
-std::vector<std::string> defaultExtraModules(int version,
-                                             const std::set<std::string>& available,
-                                             const std::string& locales);
+std::vector<std::string> defaultExtraModules(
+    int version, const std::set<std::string>& available,
+    const std::string& locales);
 
 // Checks a "--locales" value: "all", "none" or language tags joined by
 // commas. Throws the message for the user when it is none of these.

@@ -25,7 +25,11 @@ TEST(moduleChoice, readsJdepsOutput) {
     names modules;
     names split;
   } cases[] = {
-      {"a plain list", "java.base,java.sql\n", true, {"java.base", "java.sql"}, {}},
+      {"a plain list",
+       "java.base,java.sql\n",
+       true,
+       {"java.base", "java.sql"},
+       {}},
       {"one module", "java.base\n", true, {"java.base"}, {}},
       {"split packages before the list",
        "Warning: split package: javax.xml.parsers jrt:/java.xml "
@@ -41,11 +45,15 @@ TEST(moduleChoice, readsJdepsOutput) {
        {"java.xml", "jdk.xml.dom"}},
       {"an error and no list",
        "Error: Module java.activation not found, required by java.xml.bind\n",
-       false, {}, {}},
+       false,
+       {},
+       {}},
       {"a stack trace is no list",
        "Exception in thread \"main\" java.lang.module.FindException: x\n"
        "\tat java.base/java.lang.module.Resolver.findFail(Resolver.java:8)\n",
-       false, {}, {}},
+       false,
+       {},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,7 +68,8 @@ TEST(moduleChoice, readsJdepsOutput) {
 // "requires static" ones and modules the JDK lacks are left out.
 TEST(moduleChoice, readsTheRequiresOfAModuleDescriptor) {
   std::string described =
-      "java.xml.bind jar:file:///usr/share/java/jaxb-api.jar!/module-info.class\n"
+      "java.xml.bind "
+      "jar:file:///usr/share/java/jaxb-api.jar!/module-info.class\n"
       "exports javax.xml.bind\n"
       "requires java.activation transitive\n"
       "requires java.base mandated\n"
@@ -97,13 +106,25 @@ TEST(moduleChoice, addsTheDefaultModulesThatTheJdkHas) {
     const char* locales;
     names extras;
   } cases[] = {
-      {"Java 17", 17, jdk17, "",
+      {"Java 17",
+       17,
+       jdk17,
+       "",
        {"jdk.localedata", "jdk.zipfs", "jdk.unsupported", "jdk.crypto.ec"}},
-      {"Java 25: EC is in java.base", 25, jdk17, "",
+      {"Java 25: EC is in java.base",
+       25,
+       jdk17,
+       "",
        {"jdk.localedata", "jdk.zipfs", "jdk.unsupported"}},
-      {"no locales", 17, jdk17, "none",
+      {"no locales",
+       17,
+       jdk17,
+       "none",
        {"jdk.zipfs", "jdk.unsupported", "jdk.crypto.ec"}},
-      {"only what the JDK has", 17, without, "all",
+      {"only what the JDK has",
+       17,
+       without,
+       "all",
        {"jdk.localedata", "jdk.unsupported"}},
   };
   for (const auto& c : cases) {
@@ -124,10 +145,20 @@ TEST(moduleChoice, choosesTheJlinkOptions) {
     bool localeData;
     names more;
   } cases[] = {
-      {"Java 17: string sharing only", 17, "", true, {"--compress=1", defaults}},
-      {"Java 21 and later: no compression", 21, "", true,
+      {"Java 17: string sharing only",
+       17,
+       "",
+       true,
+       {"--compress=1", defaults}},
+      {"Java 21 and later: no compression",
+       21,
+       "",
+       true,
        {"--compress=zip-0", defaults}},
-      {"locales chosen", 25, "de,fr", true,
+      {"locales chosen",
+       25,
+       "de,fr",
+       true,
        {"--compress=zip-0", "--include-locales=de,fr"}},
       {"all locales", 17, "all", true, {"--compress=1"}},
       {"no locale data", 25, "", false, {"--compress=zip-0"}},
@@ -145,14 +176,16 @@ TEST(moduleChoice, checksTheLocales) {
     EXPECT_EQ("<nothing thrown>", thrownMessage([&] { checkLocales(good); }))
         << good;
   for (const char* bad : {"", "en,,de", ",en", "en,", "en;rm -rf", "de fr"})
-    EXPECT_EQ(0u, thrownMessage([&] { checkLocales(bad); })
-                      .find("--locales takes 'all', 'none' or language tags"))
+    EXPECT_EQ(0u, thrownMessage([&] {
+                    checkLocales(bad);
+                  }).find("--locales takes 'all', 'none' or language tags"))
         << bad;
 }
 
 TEST(moduleChoice, joinsModuleLists) {
   EXPECT_EQ((names{"java.sql", "java.base"}),
             splitModuleList(" java.sql,, java.base "));
-  EXPECT_EQ((names{"java.base", "java.sql", "jdk.zipfs"}),
-            unionOfModules({{"jdk.zipfs", "java.base"}, {"java.sql", "java.base"}}));
+  EXPECT_EQ(
+      (names{"java.base", "java.sql", "jdk.zipfs"}),
+      unionOfModules({{"jdk.zipfs", "java.base"}, {"java.sql", "java.base"}}));
 }

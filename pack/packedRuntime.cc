@@ -86,8 +86,8 @@ std::string createRuntimeShowText(const std::string& path) {
   if (!file.holds(region.start, region.length))
     throwMessage("the Java runtime inside '%s' is cut short", path.c_str());
   const unsigned char* bytes = file.data() + region.start;
-  checkedRegion checked =
-      checkRuntimeRegion(bytes, region.length, "the runtime inside '" + path + "'");
+  checkedRegion checked = checkRuntimeRegion(
+      bytes, region.length, "the runtime inside '" + path + "'");
   return "# carries a Java runtime: " + describeRuntimeRegion(bytes, checked) +
          "\n";
 }
@@ -103,7 +103,8 @@ void checkRuntimeLauncher(const std::string& launcher) {
     throwMessage("Unable to read '%s': %s", launcher.c_str(), strerror(errno));
   uint64_t image = elfImageLength(header, (size_t)got);
   if (image == 0 || image != (uint64_t)status.st_size)
-    throwMessage("launcher '%s' cannot carry a Java runtime: it is no ELF "
-                 "program that ends with its section header table",
-                 launcher.c_str());
+    throwMessage(
+        "launcher '%s' cannot carry a Java runtime: it is no ELF "
+        "program that ends with its section header table",
+        launcher.c_str());
 }

@@ -8,17 +8,17 @@
 #include <optional>
 #include <vector>
 
+#include "archive/manifest.h"
 #include "archive/mappedFile.h"
 #include "archive/zipArchive.h"
 #include "archive/zipComment.h"
 #include "archive/zipFormat.h"
-#include "pack/packedRuntime.h"
 #include "archive/zipReader.h"
 #include "archive/zipWriter.h"
 #include "config/configFile.h"
 #include "config/sourceText.h"
 #include "pack/jarMerge.h"
-#include "archive/manifest.h"
+#include "pack/packedRuntime.h"
 #include "pack/pendingOutput.h"
 #include "util/pathServices.h"
 #include "util/pathText.h"
@@ -45,8 +45,7 @@ bool isControlByte(char c) { return (unsigned char)c < 0x20 || c == 0x7f; }
 
 size_t findControlByte(const std::string& s, const char* allowed = "") {
   for (size_t i = 0; i < s.size(); i++)
-    if (isControlByte(s[i]) && (s[i] == 0 || !strchr(allowed, s[i])))
-      return i;
+    if (isControlByte(s[i]) && (s[i] == 0 || !strchr(allowed, s[i]))) return i;
   return std::string::npos;
 }
 
@@ -241,9 +240,10 @@ std::optional<std::string> readApplicationMainClass(const std::string& jar) {
       findManifestAttribute(*manifest, "Main-Class");
   if (!mainClass || mainClass->empty()) return std::nullopt;
   if (findControlByte(*mainClass) != std::string::npos)
-    throwMessage("the Main-Class in the manifest of '%s' holds a control "
-                 "byte: '%s'",
-                 jar.c_str(), visible(*mainClass).c_str());
+    throwMessage(
+        "the Main-Class in the manifest of '%s' holds a control "
+        "byte: '%s'",
+        jar.c_str(), visible(*mainClass).c_str());
   return mainClass;
 }
 
@@ -258,9 +258,9 @@ std::string createDirectives(const packRequest& request,
   std::string fileText;
   std::string fileOrigin;
   if (!request.directivesFile.empty()) {
-    fileText = createFileDirectives(
-        readDirectivesFile(request.directivesFile.c_str()),
-        request.directivesFile);
+    fileText =
+        createFileDirectives(readDirectivesFile(request.directivesFile.c_str()),
+                             request.directivesFile);
     fileOrigin = "directives file '" + request.directivesFile + "'";
   }
 

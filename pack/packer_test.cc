@@ -61,18 +61,22 @@ TEST(createFileDirectives, refusesControlBytesNamingTheLine) {
     std::string where;  // line and byte as the message names them
   };
   const controlCase cases[] = {
-      {std::string("mainclass a.B\0vmparam -Xmx1g\n", 29), "line 1 holds the control byte \\x00"},
-      {"vmparam -Da\r\n# note\r\naddparam \x01\r\n", "line 3 holds the control byte \\x01"},
+      {std::string("mainclass a.B\0vmparam -Xmx1g\n", 29),
+       "line 1 holds the control byte \\x00"},
+      {"vmparam -Da\r\n# note\r\naddparam \x01\r\n",
+       "line 3 holds the control byte \\x01"},
       {"a\rb\rc\x1b\r", "line 3 holds the control byte \\x1B"},
       {"vmparam\t-Xmx1g\n", "line 1 holds the control byte \\x09"},
       {"\n\n# \x7f\n", "line 3 holds the control byte \\x7F"},
-      {"\xEF\xBB\xBF" "a\n\x0c", "line 2 holds the control byte \\x0C"},
+      {"\xEF\xBB\xBF"
+       "a\n\x0c",
+       "line 2 holds the control byte \\x0C"},
   };
   for (const controlCase& c : cases) {
     SCOPED_TRACE(c.where);
-    EXPECT_EQ("directives file 'd.txt', " + c.where +
-                  ", which no directive may hold",
-              thrownMessage([&] { createFileDirectives(c.text, "d.txt"); }));
+    EXPECT_EQ(
+        "directives file 'd.txt', " + c.where + ", which no directive may hold",
+        thrownMessage([&] { createFileDirectives(c.text, "d.txt"); }));
   }
 }
 

@@ -58,11 +58,13 @@ void listImage(const std::string& root, const std::string& realRoot,
     if (S_ISLNK(status.st_mode)) {
       // A legal notice that points to java.base's copy: stored as a file.
       std::string target = canonicalPathOf(full);
-      if (target.empty() || target.compare(0, realRoot.size() + 1, realRoot + "/") != 0 ||
+      if (target.empty() ||
+          target.compare(0, realRoot.size() + 1, realRoot + "/") != 0 ||
           stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-        throwMessage("the runtime image holds '%s', a link that does not lead "
-                     "to a file inside it",
-                     entry.name.c_str());
+        throwMessage(
+            "the runtime image holds '%s', a link that does not lead "
+            "to a file inside it",
+            entry.name.c_str());
       entry.source = target;
     }
     if (S_ISDIR(status.st_mode)) {
@@ -88,7 +90,8 @@ struct deflatedChunk {
 
 // Deflates every chunk of `entries` on every processor; the result holds
 // each chunk in entry and chunk order.
-std::vector<deflatedChunk> deflateChunks(const std::vector<imageEntry>& entries) {
+std::vector<deflatedChunk> deflateChunks(
+    const std::vector<imageEntry>& entries) {
   struct job {
     size_t entry;
     uint64_t offset;
@@ -97,10 +100,12 @@ std::vector<deflatedChunk> deflateChunks(const std::vector<imageEntry>& entries)
   std::vector<job> jobs;
   for (size_t e = 0; e < entries.size(); e++) {
     if (entries[e].directory) continue;
-    for (uint64_t offset = 0; offset < entries[e].size; offset += kRuntimeChunkSize) {
+    for (uint64_t offset = 0; offset < entries[e].size;
+         offset += kRuntimeChunkSize) {
       uint64_t left = entries[e].size - offset;
-      jobs.push_back({e, offset,
-                      (uint32_t)(left < kRuntimeChunkSize ? left : kRuntimeChunkSize)});
+      jobs.push_back(
+          {e, offset,
+           (uint32_t)(left < kRuntimeChunkSize ? left : kRuntimeChunkSize)});
     }
   }
   std::vector<deflatedChunk> deflated(jobs.size());
@@ -112,10 +117,13 @@ std::vector<deflatedChunk> deflateChunks(const std::vector<imageEntry>& entries)
     std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)>
         deflater(libdeflate_alloc_compressor(kRuntimeDeflateLevel),
                  libdeflate_free_compressor);
-    std::unique_ptr<unsigned char[]> input(new unsigned char[kRuntimeChunkSize]);
-    size_t bound = libdeflate_deflate_compress_bound(nullptr, kRuntimeChunkSize);
+    std::unique_ptr<unsigned char[]> input(
+        new unsigned char[kRuntimeChunkSize]);
+    size_t bound =
+        libdeflate_deflate_compress_bound(nullptr, kRuntimeChunkSize);
     std::unique_ptr<unsigned char[]> output(new unsigned char[bound]);
-    for (size_t i = next++; i < jobs.size() && !failed && deflater; i = next++) {
+    for (size_t i = next++; i < jobs.size() && !failed && deflater;
+         i = next++) {
       const imageEntry& entry = entries[jobs[i].entry];
       fileDescriptor fd(openFile(entry.source.c_str(), O_RDONLY));
       ssize_t got = fd.valid() ? readAt(fd.get(), input.get(), jobs[i].length,
@@ -128,8 +136,8 @@ std::vector<deflatedChunk> deflateChunks(const std::vector<imageEntry>& entries)
         failed = true;
         return;
       }
-      size_t length = libdeflate_deflate_compress(deflater.get(), input.get(),
-                                                  jobs[i].length, output.get(), bound);
+      size_t length = libdeflate_deflate_compress(
+          deflater.get(), input.get(), jobs[i].length, output.get(), bound);
       deflated[i].data.assign(reinterpret_cast<char*>(output.get()), length);
       deflated[i].crc = libdeflate_crc32(0, input.get(), jobs[i].length);
     }
@@ -161,8 +169,9 @@ void writeRuntimeRegion(const std::string& image, int version,
     throwMessage("Unable to read '%s': %s", image.c_str(), strerror(errno));
   std::vector<imageEntry> found;
   listImage(image, realRoot, "", &found);
-  std::sort(found.begin(), found.end(),
-            [](const imageEntry& a, const imageEntry& b) { return a.name < b.name; });
+  std::sort(
+      found.begin(), found.end(),
+      [](const imageEntry& a, const imageEntry& b) { return a.name < b.name; });
 
   std::vector<deflatedChunk> deflated = deflateChunks(found);
   std::vector<runtimeEntry> entries;
@@ -174,7 +183,8 @@ void writeRuntimeRegion(const std::string& image, int version,
     entry.directory = item.directory;
     entry.executable = item.executable;
     entry.size = item.size;
-    for (uint64_t at = 0; !item.directory && at < item.size; at += kRuntimeChunkSize) {
+    for (uint64_t at = 0; !item.directory && at < item.size;
+         at += kRuntimeChunkSize) {
       const deflatedChunk& made = deflated[chunkIndex++];
       runtimeChunk chunk;
       chunk.offset = offset;
@@ -196,13 +206,14 @@ void writeRuntimeRegion(const std::string& image, int version,
   region.entryCount = (uint32_t)entries.size();
   region.chunkSize = kRuntimeChunkSize;
 
-  fileDescriptor out(openFile(path.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600));
+  fileDescriptor out(
+      openFile(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600));
   bool written = out.valid();
   std::string header = createRuntimeHeader(region);
   written = written && writeAll(out.get(), header.data(), header.size());
   for (const deflatedChunk& chunk : deflated)
-    written = written && writeAll(out.get(), chunk.data.data(), chunk.data.size());
+    written =
+        written && writeAll(out.get(), chunk.data.data(), chunk.data.size());
   written = written && writeAll(out.get(), index.data(), index.size()) &&
             out.close() == 0;
   if (!written)
@@ -221,16 +232,19 @@ checkedRegion checkRuntimeRegion(const unsigned char* bytes, uint64_t length,
     checked.entries = parseRuntimeIndex(bytes + checked.header.indexOffset,
                                         checked.header, &damage);
   if (damage.empty())
-    damage = inflateRuntimeChunks(
-        bytes, length, checked.entries, checked.header.chunkSize,
-        runtimeWorkThreads(),
-        [](size_t, uint64_t, const unsigned char*, size_t) { return std::string(); });
+    damage =
+        inflateRuntimeChunks(bytes, length, checked.entries,
+                             checked.header.chunkSize, runtimeWorkThreads(),
+                             [](size_t, uint64_t, const unsigned char*,
+                                size_t) { return std::string(); });
   if (!damage.empty())
-    throwMessage("%s is not a whole Java runtime: %s", what.c_str(), damage.c_str());
+    throwMessage("%s is not a whole Java runtime: %s", what.c_str(),
+                 damage.c_str());
   return checked;
 }
 
-std::string readRegionFile(const unsigned char* bytes, const checkedRegion& region,
+std::string readRegionFile(const unsigned char* bytes,
+                           const checkedRegion& region,
                            const std::string& name) {
   for (size_t i = 0; i < region.entries.size(); i++) {
     const runtimeEntry& entry = region.entries[i];
@@ -258,10 +272,12 @@ std::string describeRuntimeRegion(const unsigned char* bytes,
       version = trimmed(line.substr(13), "\"");
   std::set<std::string> modules = parseReleaseModules(release);
   std::string list;
-  for (const std::string& module : modules) list += (list.empty() ? "" : ", ") + module;
+  for (const std::string& module : modules)
+    list += (list.empty() ? "" : ", ") + module;
   uint64_t extracted = 0;
   for (const runtimeEntry& entry : region.entries) extracted += entry.size;
-  return "Java " + (version.empty() ? std::to_string(region.header.version) : version) +
+  return "Java " +
+         (version.empty() ? std::to_string(region.header.version) : version) +
          ", " + std::to_string(modules.size()) +
          (modules.size() == 1 ? " module (" : " modules (") + list + "), " +
          megabytes(region.header.length) + " in the file, " +

@@ -1,9 +1,9 @@
 #include "pack/runtimeImage.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
@@ -19,8 +19,8 @@ namespace {
 std::string smallElfImage() {
   std::string image(128, '\0');
   image.replace(0, 4, "\177ELF");
-  image[4] = 2;  // 64-bit
-  image[5] = 1;  // little-endian
+  image[4] = 2;      // 64-bit
+  image[5] = 1;      // little-endian
   image[0x28] = 64;  // e_shoff
   image[0x3a] = 64;  // e_shentsize
   image[0x3c] = 1;   // e_shnum
@@ -40,8 +40,8 @@ class runtimeExtraction : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string image = dir / "image";
-    for (const char* sub : {"", "/bin", "/lib", "/lib/server", "/conf", "/legal",
-                            "/legal/java.base", "/legal/java.sql"})
+    for (const char* sub : {"", "/bin", "/lib", "/lib/server", "/conf",
+                            "/legal", "/legal/java.base", "/legal/java.sql"})
       mkdir((image + sub).c_str(), 0755);
     writeFile(image + "/bin/java", "#!/bin/sh\necho java\n", 0755);
     modules.resize((5u << 20) / 2);
@@ -55,7 +55,8 @@ class runtimeExtraction : public ::testing::Test {
     writeFile(image + "/lib/server/libjvm.so", "not really a library");
     writeFile(image + "/conf/empty", "");
     writeFile(image + "/legal/java.base/LICENSE", "the license\n", 0444);
-    symlink("../java.base/LICENSE", (image + "/legal/java.sql/LICENSE").c_str());
+    symlink("../java.base/LICENSE",
+            (image + "/legal/java.sql/LICENSE").c_str());
     writeRuntimeRegion(image, 17, dir / "runtime.region");
     region = readFile(dir / "runtime.region");
     program = dir / "app";
@@ -178,7 +179,8 @@ TEST_F(runtimeExtraction, extractionRemovesEarlierRuntimesAndAbandonedWork) {
   std::string old = cache + "/runtime-0123456789abcdef";
   mkdir(old.c_str(), 0700);
   writeFile(old + "/release", "JAVA_VERSION=\"11\"\n");
-  std::string abandoned = cache + "/" + extractedRuntimeName(found()) + ".a1b2c3";
+  std::string abandoned =
+      cache + "/" + extractedRuntimeName(found()) + ".a1b2c3";
   mkdir(abandoned.c_str(), 0700);
   std::string held = cache + "/" + extractedRuntimeName(found()) + ".d4e5f6";
   mkdir(held.c_str(), 0700);
@@ -187,8 +189,9 @@ TEST_F(runtimeExtraction, extractionRemovesEarlierRuntimesAndAbandonedWork) {
   writeFile(cache + "/0123abcd.jsa", "start-up cache");
 
   EXPECT_TRUE(extract().madeNow);
-  std::vector<std::string> expected = {"0123abcd.jsa", extractedRuntimeName(found()),
-                                       extractedRuntimeName(found()) + ".d4e5f6"};
+  std::vector<std::string> expected = {
+      "0123abcd.jsa", extractedRuntimeName(found()),
+      extractedRuntimeName(found()) + ".d4e5f6"};
   EXPECT_EQ(expected, directoryEntries(cache));
   close(holder);
 }
@@ -199,11 +202,12 @@ TEST_F(runtimeExtraction, aDamagedRegionIsRefused) {
   runtimeRegion r = found();
   struct {
     const char* name;
-    size_t at;  // the byte of the region that is changed
+    size_t at;            // the byte of the region that is changed
     std::string message;  // the start of what is thrown
   } cases[] = {
-      {"the header", 20, "The Java runtime inside '" + program +
-                             "' is damaged: its header fails its CRC check"},
+      {"the header", 20,
+       "The Java runtime inside '" + program +
+           "' is damaged: its header fails its CRC check"},
       {"the index", (size_t)r.indexOffset + 3,
        "The Java runtime inside '" + program +
            "' is damaged: its index fails its CRC check"},
@@ -221,7 +225,8 @@ TEST_F(runtimeExtraction, aDamagedRegionIsRefused) {
       provideExtractedRuntime(program.c_str(), read, cache);
     });
     EXPECT_EQ(0u, message.find(c.message)) << message;
-    EXPECT_FALSE(fileExists(cache)) << "left: " << directoryEntries(cache).size();
+    EXPECT_FALSE(fileExists(cache))
+        << "left: " << directoryEntries(cache).size();
   }
 }
 
@@ -232,10 +237,11 @@ TEST_F(runtimeExtraction, anUntrustedCacheIsRefused) {
   runtimeRegion r = found();
   std::string message = thrownMessage(
       [&] { provideExtractedRuntime(program.c_str(), r, cache); });
-  EXPECT_EQ(0u, message.find("Unable to use the Java runtime inside '" + program +
-                             "': "))
+  EXPECT_EQ(0u, message.find("Unable to use the Java runtime inside '" +
+                             program + "': "))
       << message;
-  EXPECT_NE(std::string::npos, message.find("writable by other users")) << message;
+  EXPECT_NE(std::string::npos, message.find("writable by other users"))
+      << message;
   EXPECT_FALSE(fileExists(cache));
 }
 

@@ -36,8 +36,7 @@ TEST(cacheCreation, everyWayOutRemovesWhatItMade) {
     bool expectArchive;
     bool expectFailureNote;
   } scenarios[] = {
-      {"claimed after another creation finished", true, "exit 0", true,
-       false},
+      {"claimed after another creation finished", true, "exit 0", true, false},
       {"the dump fails", false, "exit 3", false, true},
       {"the dump succeeds", false,
        "printf archive > \"${2#-XX:SharedArchiveFile=}\"", true, false},

@@ -105,8 +105,8 @@ void removeOtherKeys(const std::string& directory, const std::string& key) {
     struct stat status;
     if (isFinishedName(name)) {
       if (name.compare(0, key.size(), key) != 0) unlink(path.c_str());
-    } else if (lstat(path.c_str(), &status) == 0 &&
-               S_ISREG(status.st_mode) && status.st_mtime < dayAgo) {
+    } else if (lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+               status.st_mtime < dayAgo) {
       unlink(path.c_str());
     }
   }

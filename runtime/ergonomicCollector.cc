@@ -159,7 +159,8 @@ groupPlace findGroup(const std::string& root, const std::string& controller,
   bool known = false;
   for (const std::string& line : textLines(groups)) {
     size_t first = line.find(':');
-    size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+    size_t second =
+        first == std::string::npos ? first : line.find(':', first + 1);
     if (second == std::string::npos) continue;
     std::string controllers = line.substr(first + 1, second - first - 1);
     bool match = false;
@@ -233,8 +234,8 @@ void lowerLimit(unsigned long long value, unsigned long long* limit) {
 
 collectorOptions readCollectorOptions(const std::vector<std::string>& options) {
   static const char* const kCollectors[] = {
-      "G1", "Serial", "Parallel", "ParallelOld", "Z", "Shenandoah",
-      "Epsilon", "ConcMarkSweep"};
+      "G1", "Serial",     "Parallel", "ParallelOld",
+      "Z",  "Shenandoah", "Epsilon",  "ConcMarkSweep"};
   collectorOptions result;
   for (const std::string& option : options) {
     if (!startsWith(option, "-XX:")) continue;
@@ -278,9 +279,9 @@ std::string chooseCollector(const collectorOptions& options,
                          ? options.activeProcessorCount
                          : shape.activeProcessors;
     const unsigned long long kServerMemory = (2048ull - 256) << 20;
-    server = processors >= 2 && shape.physicalMemory >= kServerMemory &&
-             (shape.threadsPerCore <= 1 ||
-              processors / shape.threadsPerCore >= 2);
+    server =
+        processors >= 2 && shape.physicalMemory >= kServerMemory &&
+        (shape.threadsPerCore <= 1 || processors / shape.threadsPerCore >= 2);
   }
   return server ? "G1" : "Serial";
 }

@@ -32,8 +32,8 @@ struct collectorOptions {
   // "Shenandoah", "Epsilon", ...; the name in -XX:+Use<name>GC), "" when
   // none does.
   std::string named;
-  int activeProcessorCount = 0;  // -XX:ActiveProcessorCount=N; 0: not given
-  bool containerSupport = true;  // -XX:-UseContainerSupport turns it off
+  int activeProcessorCount = 0;    // -XX:ActiveProcessorCount=N; 0: not given
+  bool containerSupport = true;    // -XX:-UseContainerSupport turns it off
   bool alwaysServerClass = false;  // -XX:+AlwaysActAsServerClassMachine
   bool neverServerClass = false;   // -XX:+NeverActAsServerClassMachine (wins)
 };

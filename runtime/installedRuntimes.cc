@@ -37,8 +37,8 @@ void addInstalledJavaPrograms(const std::vector<runtimePlace>& places,
   std::set<std::string> seen;
   for (const runtimePlace& place : places) {
     for (const std::string& name : matchingNames(place)) {
-      std::string program = place.directory + "/" + name + place.below + "/" +
-                            javaProgram;
+      std::string program =
+          place.directory + "/" + name + place.below + "/" + javaProgram;
       if (!isExecutableFile(program.c_str())) continue;
       // Named by its real path: distributions link one runtime under
       // several names.

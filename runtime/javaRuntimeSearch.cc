@@ -7,10 +7,10 @@
 #include <functional>
 #include <set>
 
+#include "runtime/javaRuntimeVersion.h"
 #include "util/pathServices.h"
 #include "util/processGlobals.h"
 #include "util/strings.h"
-#include "runtime/javaRuntimeVersion.h"
 
 namespace {
 
@@ -61,11 +61,11 @@ std::string versionText(int version) {
             versionText(c.version) + ")";
     if (c.version == 0 || c.version >= range.min) allOlder = false;
   }
-  throwMessage("This application needs %s. Found: %s. Install %s Java "
-               "runtime or set JAVA_HOME.\n%s",
-               range.describe().c_str(), list.empty() ? "none" : list.c_str(),
-               allOlder || found.empty() ? "a newer" : "a suitable",
-               kDownloadLine);
+  throwMessage(
+      "This application needs %s. Found: %s. Install %s Java "
+      "runtime or set JAVA_HOME.\n%s",
+      range.describe().c_str(), list.empty() ? "none" : list.c_str(),
+      allOlder || found.empty() ? "a newer" : "a suitable", kDownloadLine);
 }
 
 }  // namespace
@@ -171,7 +171,8 @@ javaRuntimeChoice chooseJavaRuntime(const char* javaPath,
                                     const javaVersionRange& range,
                                     const std::vector<std::string>& installed,
                                     const offeredRuntime* carried) {
-  return choose(javaPath, range, [&] { return installed; }, carried);
+  return choose(
+      javaPath, range, [&] { return installed; }, carried);
 }
 
 javaRuntimeChoice chooseJavaRuntime(const char* javaPath,

@@ -50,10 +50,10 @@ std::vector<std::string> findInstalledJavaPrograms(const std::string& root,
 
 // Chooses the runtime. `javaPath` (the "javapath" program; may be null)
 // comes first; then `carried` (may be null), the runtime that the program
-// carries, as the rule "inside the program"; then $JAVA_HOME/bin/java if it is an executable file, the
-// first executable "java" along PATH (isExecutableFile: a shell skips the
-// others too), then `installed` (see findInstalledJavaPrograms), newest
-// version first.
+// carries, as the rule "inside the program"; then $JAVA_HOME/bin/java if it is
+// an executable file, the first executable "java" along PATH (isExecutableFile:
+// a shell skips the others too), then `installed` (see
+// findInstalledJavaPrograms), newest version first.
 //  - Without a range the first candidate wins, "javapath" untested; the
 //    installed runtimes are tried only when JAVA_HOME and PATH give none.
 //    With none at all, throws the owned no-runtime message.

@@ -120,51 +120,57 @@ TEST(javaRuntimeSearch, choosesTheFirstCandidateTheRangeAdmits) {
     std::string javaHome;  // "" for unset
     std::string path;      // the PATH directory
     bool withInstalled;
-    const char* range;     // "" for none
-    std::string chosen;    // "" when a message is thrown
-    std::string reason;    // or the message
+    const char* range;   // "" for none
+    std::string chosen;  // "" when a message is thrown
+    std::string reason;  // or the message
   } cases[] = {
-      {"javapath wins untested", dir / "nowhere/java", dir / "home17", dir / "path11/bin", true, "",
-       dir / "nowhere/java", "javapath"},
-      {"JAVA_HOME before PATH", "", dir / "home17", dir / "path11/bin", true, "", home17,
-       "JAVA_HOME"},
-      {"JAVA_HOME without java", "", empty, dir / "path11/bin", true, "", path11, "PATH"},
-      {"JAVA_HOME's java without execute permission", "", dir / "unrunnableHome",
-       dir / "path11/bin", true, "", path11, "PATH"},
+      {"javapath wins untested", dir / "nowhere/java", dir / "home17",
+       dir / "path11/bin", true, "", dir / "nowhere/java", "javapath"},
+      {"JAVA_HOME before PATH", "", dir / "home17", dir / "path11/bin", true,
+       "", home17, "JAVA_HOME"},
+      {"JAVA_HOME without java", "", empty, dir / "path11/bin", true, "",
+       path11, "PATH"},
+      {"JAVA_HOME's java without execute permission", "",
+       dir / "unrunnableHome", dir / "path11/bin", true, "", path11, "PATH"},
       {"PATH skips a java without execute permission", "", "",
-       dir / "unrunnablePath/bin:" + dir / "path11/bin", true, "", path11, "PATH"},
-      {"installed only when nothing else", "", "", empty, true, "", installed[1],
-       "installed runtime, newest first"},
+       dir / "unrunnablePath/bin:" + dir / "path11/bin", true, "", path11,
+       "PATH"},
+      {"installed only when nothing else", "", "", empty, true, "",
+       installed[1], "installed runtime, newest first"},
       {"nothing at all", "", "", empty, false, "", "",
        "Unable to find a Java Runtime. Please download and install a Java "
-       "Runtime from" + download},
-      {"range skips older ones", "", dir / "home17", dir / "path11/bin", true, "21",
-       installed[1], "installed runtime, newest first"},
-      {"range met by JAVA_HOME", "", dir / "home17", dir / "path11/bin", true, "17",
-       home17, "JAVA_HOME"},
-      {"upper bound", "", dir / "home17", dir / "path11/bin", true, "1.8-11", path11,
-       "PATH"},
+       "Runtime from" +
+           download},
+      {"range skips older ones", "", dir / "home17", dir / "path11/bin", true,
+       "21", installed[1], "installed runtime, newest first"},
+      {"range met by JAVA_HOME", "", dir / "home17", dir / "path11/bin", true,
+       "17", home17, "JAVA_HOME"},
+      {"upper bound", "", dir / "home17", dir / "path11/bin", true, "1.8-11",
+       path11, "PATH"},
       {"newest inside a range", "", "", empty, true, "17-21", installed[2],
        "installed runtime, newest first"},
       {"1.8 means 8", "", "", empty, true, "1.8-1.8", installed[0],
        "installed runtime, newest first"},
-      {"javapath of unknown version counts", given, dir / "home17", "", true, "21",
-       given, "javapath"},
-      {"javapath of a known version must fit", given21, dir / "home17", "", true, "25",
-       installed[1], "installed runtime, newest first"},
-      {"none satisfies", "", dir / "home17", dir / "path11/bin", false, "21", "",
-       "This application needs Java 21 or later. Found: " + home17 +
-           " (17), " + path11 +
-           " (11). Install a newer Java runtime or set JAVA_HOME." + download},
+      {"javapath of unknown version counts", given, dir / "home17", "", true,
+       "21", given, "javapath"},
+      {"javapath of a known version must fit", given21, dir / "home17", "",
+       true, "25", installed[1], "installed runtime, newest first"},
+      {"none satisfies", "", dir / "home17", dir / "path11/bin", false, "21",
+       "",
+       "This application needs Java 21 or later. Found: " + home17 + " (17), " +
+           path11 + " (11). Install a newer Java runtime or set JAVA_HOME." +
+           download},
       {"none satisfies a range", "", "", dir / "path11/bin", true, "12-16", "",
        "This application needs Java 12 to 16. Found: " + path11 + " (11), " +
            installed[1] + " (25), " + installed[2] + " (21), " + installed[0] +
            " (8), " + installed[3] +
            " (unknown version). Install a suitable Java runtime or set "
-           "JAVA_HOME." + download},
+           "JAVA_HOME." +
+           download},
       {"nothing found for a range", "", "", empty, false, "17", "",
        "This application needs Java 17 or later. Found: none. Install a "
-       "newer Java runtime or set JAVA_HOME." + download},
+       "newer Java runtime or set JAVA_HOME." +
+           download},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,8 +188,8 @@ TEST(javaRuntimeSearch, choosesTheFirstCandidateTheRangeAdmits) {
     if (c.withInstalled) candidates = installed;
     javaRuntimeChoice choice;
     std::string message = thrownMessage([&] {
-      choice = chooseJavaRuntime(c.javaPath.empty() ? nullptr : c.javaPath.c_str(),
-                                 range, candidates);
+      choice = chooseJavaRuntime(
+          c.javaPath.empty() ? nullptr : c.javaPath.c_str(), range, candidates);
     });
     if (c.chosen.empty()) {
       EXPECT_EQ(c.reason, message);

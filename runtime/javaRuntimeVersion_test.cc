@@ -85,8 +85,8 @@ TEST(javaRuntimeVersion, programLinkIsFollowedToTheRealRuntime) {
 // too short to have a bin/ above it, the root directory, a directory or
 // nothing at all has no home, and no version.
 TEST(javaRuntimeVersion, anyPathCanBeAskedForItsHome) {
-  for (const char* path : {"/", "/java", "/tmp", "/usr/bin", "/nonexistent",
-                           "", "java", "//", "/tmp/"}) {
+  for (const char* path : {"/", "/java", "/tmp", "/usr/bin", "/nonexistent", "",
+                           "java", "//", "/tmp/"}) {
     SCOPED_TRACE(path);
     EXPECT_EQ("", runtimeHomeOfProgram(path));
     EXPECT_EQ("", runtimeHomeOfLibrary(path));

@@ -9,9 +9,9 @@
 //    from that list with the runtime's own java program (-Xshare:dump, on
 //    Java 24 and later with -XX:+AOTClassLinking unless the launch loads
 //    an agent, which makes the runtime refuse linked classes), renames it
-//    into place and writes its check file last (cacheCreation.h). One creation per key
-//    runs at a time; a launch that meets one runs without a cache, and one
-//    that failed is not tried again for a day.
+//    into place and writes its check file last (cacheCreation.h). One creation
+//    per key runs at a time; a launch that meets one runs without a cache, and
+//    one that failed is not tried again for a day.
 //  - Later launches pass -XX:SharedArchiveFile.
 // Older runtimes and runtimes of unknown version get nothing. The
 // runtime's own messages about the archive are switched off in every mode

@@ -30,9 +30,10 @@ bool conflicts(const std::string& option) {
   if (option.compare(0, 7, "-Xshare") == 0) return true;
   if (option.compare(0, 4, "-XX:") != 0) return false;
   static const char* const kParts[] = {
-      "SharedArchiveFile", "ArchiveClassesAtExit", "DumpLoadedClassList",
-      "SharedClassListFile", "SharedArchiveConfigFile", "AOT",
-      "VMOptionsFile", "Flags="};
+      "SharedArchiveFile",       "ArchiveClassesAtExit",
+      "DumpLoadedClassList",     "SharedClassListFile",
+      "SharedArchiveConfigFile", "AOT",
+      "VMOptionsFile",           "Flags="};
   for (const char* part : kParts)
     if (option.find(part) != std::string::npos) return true;
   return false;
@@ -106,8 +107,7 @@ std::vector<std::string> vmOptionVariables::allOptions(
   for (const std::string& option : words(launcherOptions))
     all.push_back(option);
   for (int i = 0; i < vmOptions.size(); i++) all.push_back(vmOptions[i]);
-  for (const std::string& option : words(lastOptions))
-    all.push_back(option);
+  for (const std::string& option : words(lastOptions)) all.push_back(option);
   return all;
 }
 
@@ -178,8 +178,8 @@ std::string cacheKeyText(const javaCommandParts& parts,
   if (!inputs.runtimeHome.empty()) {
     text += readSmallFile(inputs.runtimeHome + "/release");
     // The runtime's class image: an archive made over another is refused.
-    text += "modules " + fileSignature(inputs.runtimeHome + "/lib/modules") +
-            "\n";
+    text +=
+        "modules " + fileSignature(inputs.runtimeHome + "/lib/modules") + "\n";
   }
   auto addEntries = [&](const char* name, const stringArray& list) {
     text += std::string(name) + "\n";
@@ -214,16 +214,28 @@ bool shapesTheArchive(const char* option) {
   if (!mattersToTheArchive(option)) return false;
   // Agents would run in the background process; logs, recordings and the
   // files written on errors would be written by it.
-  static const char* const kPrefixes[] = {
-      "-javaagent:", "-agentlib:", "-agentpath:", "-Xrun", "-Xlog", "-Xloggc:",
-      "-verbose", "-XX:LogFile=", "-XX:+LogVMOutput",
-      "-XX:StartFlightRecording", "-XX:FlightRecorderOptions",
-      "-XX:ErrorFile=", "-XX:HeapDumpPath=", "-XX:+HeapDumpOnOutOfMemoryError",
-      "-XX:OnError=", "-XX:OnOutOfMemoryError=", "-splash:", "-XshowSettings"};
+  static const char* const kPrefixes[] = {"-javaagent:",
+                                          "-agentlib:",
+                                          "-agentpath:",
+                                          "-Xrun",
+                                          "-Xlog",
+                                          "-Xloggc:",
+                                          "-verbose",
+                                          "-XX:LogFile=",
+                                          "-XX:+LogVMOutput",
+                                          "-XX:StartFlightRecording",
+                                          "-XX:FlightRecorderOptions",
+                                          "-XX:ErrorFile=",
+                                          "-XX:HeapDumpPath=",
+                                          "-XX:+HeapDumpOnOutOfMemoryError",
+                                          "-XX:OnError=",
+                                          "-XX:OnOutOfMemoryError=",
+                                          "-splash:",
+                                          "-XshowSettings"};
   // What makes the java program show something instead of working.
   static const char* const kWords[] = {
-      "-Xdebug", "-Xnoagent", "-version", "-showversion", "--version",
-      "--show-version", "--dry-run"};
+      "-Xdebug",   "-Xnoagent",      "-version", "-showversion",
+      "--version", "--show-version", "--dry-run"};
   for (const char* prefix : kPrefixes)
     if (startsWith(option, prefix)) return false;
   for (const char* word : kWords)
@@ -232,7 +244,8 @@ bool shapesTheArchive(const char* option) {
 }
 
 bool loadsAnAgent(const std::string& option) {
-  for (const char* prefix : {"-javaagent:", "-agentlib:", "-agentpath:", "-Xrun"})
+  for (const char* prefix :
+       {"-javaagent:", "-agentlib:", "-agentpath:", "-Xrun"})
     if (startsWith(option.c_str(), prefix)) return true;
   return false;
 }

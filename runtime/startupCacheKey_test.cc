@@ -44,23 +44,23 @@ TEST(startupCacheKey, coversWhatTheRuntimeChecks) {
   writeFile(app, "app");
   writeFile(library, "library");
 
-  auto keyOf = [&](const std::function<void(launchParts&, cacheKeyInputs&)>&
-                       change) {
-    launchParts launch;
-    launch.own = app;
-    launch.bootPath.append(createStringCopy(app.c_str()));
-    launch.classPath.append(createStringCopy(library.c_str()));
-    launch.vmOptions.append(createStringCopy("-Xmx64m"));
-    launch.vmOptions.append(
-        createStringCopy("-Dtavimor.exportenv=/tmp/launcher-env-1"));
-    cacheKeyInputs inputs;
-    inputs.javaProgram = home + "/bin/java";
-    inputs.runtimeHome = home;
-    inputs.version = 17;
-    inputs.collector = "G1";
-    change(launch, inputs);
-    return cacheKeyText(launch.parts(), inputs);
-  };
+  auto keyOf =
+      [&](const std::function<void(launchParts&, cacheKeyInputs&)>& change) {
+        launchParts launch;
+        launch.own = app;
+        launch.bootPath.append(createStringCopy(app.c_str()));
+        launch.classPath.append(createStringCopy(library.c_str()));
+        launch.vmOptions.append(createStringCopy("-Xmx64m"));
+        launch.vmOptions.append(
+            createStringCopy("-Dtavimor.exportenv=/tmp/launcher-env-1"));
+        cacheKeyInputs inputs;
+        inputs.javaProgram = home + "/bin/java";
+        inputs.runtimeHome = home;
+        inputs.version = 17;
+        inputs.collector = "G1";
+        change(launch, inputs);
+        return cacheKeyText(launch.parts(), inputs);
+      };
   std::string base = keyOf([](launchParts&, cacheKeyInputs&) {});
   EXPECT_EQ(base, keyOf([](launchParts&, cacheKeyInputs&) {}));
 
@@ -81,7 +81,9 @@ TEST(startupCacheKey, coversWhatTheRuntimeChecks) {
        },
        true},
       {"the runtime's modules changed",
-       [&](launchParts&, cacheKeyInputs&) { touch(home + "/lib/modules", 1000); },
+       [&](launchParts&, cacheKeyInputs&) {
+         touch(home + "/lib/modules", 1000);
+       },
        true},
       {"the application rebuilt",
        [&](launchParts&, cacheKeyInputs&) { writeFile(app, "app, rebuilt"); },
@@ -167,26 +169,66 @@ TEST(startupCacheKey, refusesWhatWouldFailOrGoUnused) {
     std::string refusal;
   } cases[] = {
       {"plain", {"-Xmx64m", "-XX:+UseZGC", "-Dx=AOT"}, {}, {jar}, {}, ""},
-      {"-Xshare", {"-Xshare:off"}, {}, {jar}, {}, "the VM option '-Xshare:off'"},
-      {"its own archive", {"-XX:SharedArchiveFile=/a.jsa"}, {}, {jar}, {},
+      {"-Xshare",
+       {"-Xshare:off"},
+       {},
+       {jar},
+       {},
+       "the VM option '-Xshare:off'"},
+      {"its own archive",
+       {"-XX:SharedArchiveFile=/a.jsa"},
+       {},
+       {jar},
+       {},
        "the VM option '-XX:SharedArchiveFile=/a.jsa'"},
-      {"an archive at exit", {"-XX:ArchiveClassesAtExit=/a.jsa"}, {}, {jar}, {},
+      {"an archive at exit",
+       {"-XX:ArchiveClassesAtExit=/a.jsa"},
+       {},
+       {jar},
+       {},
        "the VM option '-XX:ArchiveClassesAtExit=/a.jsa'"},
-      {"an ahead-of-time cache", {"-XX:AOTCache=/a.aot"}, {}, {jar}, {},
+      {"an ahead-of-time cache",
+       {"-XX:AOTCache=/a.aot"},
+       {},
+       {jar},
+       {},
        "the VM option '-XX:AOTCache=/a.aot'"},
-      {"options from a file", {"-XX:VMOptionsFile=/o"}, {}, {jar}, {},
+      {"options from a file",
+       {"-XX:VMOptionsFile=/o"},
+       {},
+       {jar},
+       {},
        "the VM option '-XX:VMOptionsFile=/o'"},
-      {"an argument file", {"@/args"}, {}, {jar}, {},
-       "the VM option '@/args'"},
-      {"JAVA_TOOL_OPTIONS", {}, {"-Xmx1g -Xshare:off", "", ""}, {jar}, {},
+      {"an argument file", {"@/args"}, {}, {jar}, {}, "the VM option '@/args'"},
+      {"JAVA_TOOL_OPTIONS",
+       {},
+       {"-Xmx1g -Xshare:off", "", ""},
+       {jar},
+       {},
        "JAVA_TOOL_OPTIONS holds '-Xshare:off'"},
-      {"JDK_JAVA_OPTIONS", {}, {"", "@/more", ""}, {jar}, {},
+      {"JDK_JAVA_OPTIONS",
+       {},
+       {"", "@/more", ""},
+       {jar},
+       {},
        "JDK_JAVA_OPTIONS holds '@/more'"},
-      {"_JAVA_OPTIONS", {}, {"", "", "-XX:DumpLoadedClassList=/l"}, {jar}, {},
+      {"_JAVA_OPTIONS",
+       {},
+       {"", "", "-XX:DumpLoadedClassList=/l"},
+       {jar},
+       {},
        "_JAVA_OPTIONS holds '-XX:DumpLoadedClassList=/l'"},
-      {"a directory on the class path", {}, {}, {jar, classes}, {},
+      {"a directory on the class path",
+       {},
+       {},
+       {jar, classes},
+       {},
        "'" + classes + "' on the class path is a directory"},
-      {"a directory on the boot class path", {}, {}, {jar}, {classes},
+      {"a directory on the boot class path",
+       {},
+       {},
+       {jar},
+       {classes},
        "'" + classes + "' on the class path is a directory"},
       {"a missing entry", {}, {}, {jar, dir / "missing.jar"}, {}, ""},
       {"no class path", {}, {}, {}, {jar}, "no class path"},
@@ -209,11 +251,11 @@ TEST(startupCacheKey, refusesWhatWouldFailOrGoUnused) {
 // system properties that change nothing archived: its command line is
 // public, and the copyenv values are secrets.
 TEST(startupCacheKey, keepsOnlyTheOptionsThatShapeTheArchive) {
-  for (const char* kept :
-       {"-Xmx64m", "-XX:+UseSerialGC", "-XX:-UseCompressedOops",
-        "--add-modules=java.sql", "--enable-preview",
-        "-Djava.system.class.loader=L", "-Djdk.module.showModuleResolution=true",
-        "-Xbootclasspath/a:/b.jar", "-ea", "-Xss2m"})
+  for (const char* kept : {"-Xmx64m", "-XX:+UseSerialGC",
+                           "-XX:-UseCompressedOops", "--add-modules=java.sql",
+                           "--enable-preview", "-Djava.system.class.loader=L",
+                           "-Djdk.module.showModuleResolution=true",
+                           "-Xbootclasspath/a:/b.jar", "-ea", "-Xss2m"})
     EXPECT_TRUE(shapesTheArchive(kept)) << kept;
   for (const char* left :
        {"-javaagent:/a.jar", "-agentlib:jdwp=transport=dt_socket",
@@ -245,9 +287,9 @@ TEST(startupCacheKey, followsTheClassPathOfManifests) {
   launchParts launch;
   launch.own = "/app/own";
   launch.classPath.append(createStringCopy("/elsewhere/x.jar"));
-  EXPECT_EQ((std::vector<std::string>{"/app/lib/a.jar", "/opt/b.jar",
-                                      "/elsewhere/b.jar", "/app/lib/c.jar",
-                                      "/app/lib/../own", "/app/lib/sub/d.jar",
-                                      "/opt/e.jar"}),
-            manifestClassPathFiles(launch.parts(), read));
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          "/app/lib/a.jar", "/opt/b.jar", "/elsewhere/b.jar", "/app/lib/c.jar",
+          "/app/lib/../own", "/app/lib/sub/d.jar", "/opt/e.jar"}),
+      manifestClassPathFiles(launch.parts(), read));
 }

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/javaRuntimeVersion.h"
 #include "tests/support/testSupport.h"
 #include "util/strings.h"
-#include "runtime/javaRuntimeVersion.h"
 
 namespace {
 

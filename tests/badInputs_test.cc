@@ -707,7 +707,8 @@ TEST(badInputs, everyEndingOfALaunchRemovesItsTemporaryFiles) {
       "exportenv\nvmparam -XX:-UsePerfData\nmainclass hardening.Main\n";
   const std::string restart = "restartcode 5\n" + run;
   // Nothing to do after Java: the launcher becomes the Java program.
-  const std::string plain = "vmparam -XX:-UsePerfData\nmainclass hardening.Main\n";
+  const std::string plain =
+      "vmparam -XX:-UsePerfData\nmainclass hardening.Main\n";
   constexpr launcherKind unixLauncher = launcherKind::unixLauncher;
   constexpr launcherKind macLauncher = launcherKind::macLauncher;
   // clang-format off

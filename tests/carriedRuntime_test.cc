@@ -32,10 +32,9 @@ bool contains(const std::string& text, const std::string& part) {
 std::string java17Home() { return javaHomeOf(JAVA_PROGRAM); }
 
 bool canHideJava() {
-  static const bool can =
-      runProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c",
-                  "/bin/mount -t tmpfs none /usr/lib/jvm"})
-          .status == 0;
+  static const bool can = runProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+                                      "/bin/mount -t tmpfs none /usr/lib/jvm"})
+                              .status == 0;
   return can;
 }
 
@@ -43,8 +42,8 @@ bool canHideJava() {
 // one of these tests.
 runResult pack(const std::vector<std::string>& args) {
   mkdir(kLinkCache.c_str(), 0700);
-  int lock = open((kLinkCache + "/lock").c_str(),
-                  O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int lock =
+      open((kLinkCache + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   EXPECT_LE(0, lock);
   EXPECT_EQ(0, flock(lock, LOCK_EX));
   runOptions options;
@@ -64,8 +63,8 @@ class carriedApp {
   // Packs the fixture with `launcher` and a runtime linked from `jdk`.
   carriedApp(const std::string& launcher, const std::string& jdk)
       : exe(dir / "app"), cache(dir / "cache") {
-    for (const char* sub : {"cache", "home", "bin", "services", "services/META-INF",
-                            "services/META-INF/services"})
+    for (const char* sub : {"cache", "home", "bin", "services",
+                            "services/META-INF", "services/META-INF/services"})
       mkdir((dir / sub).c_str(), 0700);
     // The driver is found only through its service entry. The entry's
     // time is fixed, so that every test's jar is the same and jdeps scans
@@ -73,9 +72,9 @@ class carriedApp {
     writeFile(dir / "services/META-INF/services/java.sql.Driver",
               "runtimeApp.FixtureDriver\n");
     writeFile(dir / "app.jar", readFile(FIXTURE_DIR "/runtimeApp.jar"));
-    runResult added = runProgram({JAR_PROGRAM, "--update", "--file", dir / "app.jar",
-                                  "--date=2024-01-01T00:00:00Z", "-C",
-                                  dir / "services", "META-INF"});
+    runResult added = runProgram(
+        {JAR_PROGRAM, "--update", "--file", dir / "app.jar",
+         "--date=2024-01-01T00:00:00Z", "-C", dir / "services", "META-INF"});
     EXPECT_EQ(0, added.status) << added.err;
     packed = pack({"-o", exe, "--launcher", launcher, "--mainclass",
                    "runtimeApp.Main", "--runtime", jdk, dir / "app.jar"});
@@ -95,12 +94,17 @@ class carriedApp {
     if (LAUNCHER_SANITIZED && launcher == LAUNCHER_MAC)
       leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
     std::vector<std::string> argv = {
-        "/usr/bin/unshare", "-m", "/bin/sh", "-c",
+        "/usr/bin/unshare",
+        "-m",
+        "/bin/sh",
+        "-c",
         "/bin/mount -t tmpfs none /usr/lib/jvm || exit 99\n"
         "for java in /usr/lib/jvm/*/bin/java /usr/bin/java; do\n"
         "  [ -x \"$java\" ] && echo \"Java visible: $java\"\n"
-        "done\n" + script,
-        exe, cache};
+        "done\n" +
+            script,
+        exe,
+        cache};
     argv.insert(argv.end(), args.begin(), args.end());
     return runProgram(argv, options);
   }
@@ -174,15 +178,15 @@ TEST(carriedRuntime, runsWhereNoJavaIsVisible) {
                                         std::to_string(c.version) +
                                         "): inside the program\n"))
         << first.out;
-    EXPECT_TRUE(contains(first.out, "runtime inside the program: " + home +
-                                        " (extracted)\n"))
+    EXPECT_TRUE(contains(
+        first.out, "runtime inside the program: " + home + " (extracted)\n"))
         << first.out;
     EXPECT_TRUE(contains(first.out, fixtureOutput(home))) << first.out;
 
     runResult later = app.runHidden("exec \"$0\" +DEBUG");
     ASSERT_EQ(0, later.status) << later.out << later.err;
-    EXPECT_TRUE(contains(later.out, "runtime inside the program: " + home +
-                                        " (in place)\n"))
+    EXPECT_TRUE(contains(
+        later.out, "runtime inside the program: " + home + " (in place)\n"))
         << later.out;
     EXPECT_TRUE(contains(later.out, fixtureOutput(home))) << later.out;
   }
@@ -194,11 +198,12 @@ TEST(carriedRuntime, packingAgainReusesTheLinkedRuntime) {
   carriedApp app(LAUNCHER_UNIX, java17Home());
   ASSERT_EQ(0, app.packed.status) << app.packed.err;
   std::string again = app.dir / "again";
-  runResult second = pack({"-o", again, "--launcher", LAUNCHER_UNIX, "--mainclass",
-                           "runtimeApp.Main", "--runtime", java17Home(),
-                           app.dir / "app.jar"});
+  runResult second =
+      pack({"-o", again, "--launcher", LAUNCHER_UNIX, "--mainclass",
+            "runtimeApp.Main", "--runtime", java17Home(), app.dir / "app.jar"});
   ASSERT_EQ(0, second.status) << second.err;
-  EXPECT_TRUE(contains(second.err, "launcher-pack: runtime: reused the one linked before"))
+  EXPECT_TRUE(contains(second.err,
+                       "launcher-pack: runtime: reused the one linked before"))
       << second.err;
   EXPECT_EQ(readFile(app.exe), readFile(again));
 
@@ -215,9 +220,11 @@ TEST(carriedRuntime, packingAgainReusesTheLinkedRuntime) {
   runResult leaving = pack({"-o", without, "--launcher", LAUNCHER_UNIX,
                             "--mainclass", "runtimeApp.Main", app.exe});
   ASSERT_EQ(0, leaving.status) << leaving.err;
-  EXPECT_TRUE(contains(leaving.err, "carries a Java runtime, which is left out"))
+  EXPECT_TRUE(
+      contains(leaving.err, "carries a Java runtime, which is left out"))
       << leaving.err;
-  EXPECT_FALSE(contains(pack({"--show", without}).out, "carries a Java runtime"));
+  EXPECT_FALSE(
+      contains(pack({"--show", without}).out, "carries a Java runtime"));
   // What Java and ZIP tools see is the application's archive alone.
   runResult listed = runProgram({UNZIP_PROGRAM, "-t", app.exe});
   EXPECT_EQ(0, listed.status) << listed.out;
@@ -236,7 +243,8 @@ TEST(carriedRuntime, concurrentFirstLaunchesBothSucceed) {
       "wait $first; echo \"first $?\"\n"
       "wait $second; echo \"second $?\"\n",
       {one, two});
-  EXPECT_TRUE(contains(both.out, "first 0\nsecond 0\n")) << both.out << both.err;
+  EXPECT_TRUE(contains(both.out, "first 0\nsecond 0\n"))
+      << both.out << both.err;
   std::vector<std::string> runtimes = app.runtimes();
   ASSERT_EQ(1u, runtimes.size());
   std::string home = app.programCache() + "/" + runtimes[0];
@@ -297,10 +305,10 @@ TEST(carriedRuntime, packingANewRuntimeRemovesTheEarlierExtraction) {
   std::vector<std::string> before = app.runtimes();
   ASSERT_EQ(1u, before.size());
 
-  runResult repacked = pack({"-o", app.exe, "--launcher", LAUNCHER_UNIX,
-                             "--mainclass", "runtimeApp.Main", "--runtime",
-                             java17Home(), "--add-modules", "java.naming",
-                             app.dir / "app.jar"});
+  runResult repacked =
+      pack({"-o", app.exe, "--launcher", LAUNCHER_UNIX, "--mainclass",
+            "runtimeApp.Main", "--runtime", java17Home(), "--add-modules",
+            "java.naming", app.dir / "app.jar"});
   ASSERT_EQ(0, repacked.status) << repacked.err;
   runResult after = app.runHidden("exec \"$0\" +DEBUG");
   ASSERT_EQ(0, after.status) << after.out << after.err;
@@ -308,8 +316,8 @@ TEST(carriedRuntime, packingANewRuntimeRemovesTheEarlierExtraction) {
   ASSERT_EQ(1u, runtimes.size());
   EXPECT_NE(before[0], runtimes[0]);
   std::string home = app.programCache() + "/" + runtimes[0];
-  EXPECT_TRUE(contains(after.out, "runtime inside the program: " + home +
-                                      " (extracted)\n"))
+  EXPECT_TRUE(contains(
+      after.out, "runtime inside the program: " + home + " (extracted)\n"))
       << after.out;
   EXPECT_TRUE(contains(after.out, fixtureOutput(home))) << after.out;
 }
@@ -320,12 +328,15 @@ TEST(carriedRuntime, javapathBesideTheProgramWins) {
   carriedApp app(LAUNCHER_UNIX, java17Home());
   ASSERT_EQ(0, app.packed.status) << app.packed.err;
   std::string java = java17Home() + "/bin/java";
-  writeFile(app.exe + ".config", "javapath " + java + "\nmainclass runtimeApp.Main\n");
+  writeFile(app.exe + ".config",
+            "javapath " + java + "\nmainclass runtimeApp.Main\n");
   runOptions options;
-  options.environment = {"XDG_CACHE_HOME=" + app.cache, "HOME=" + app.dir / "home"};
+  options.environment = {"XDG_CACHE_HOME=" + app.cache,
+                         "HOME=" + app.dir / "home"};
   runResult result = runProgram({app.exe, "+DEBUG"}, options);
   ASSERT_EQ(0, result.status) << result.out << result.err;
-  EXPECT_TRUE(contains(result.out, "java runtime " + java + " (17): javapath\n"))
+  EXPECT_TRUE(
+      contains(result.out, "java runtime " + java + " (17): javapath\n"))
       << result.out;
   EXPECT_TRUE(directoryEntries(app.cache).empty());
 }

@@ -48,7 +48,8 @@ class macApp {
   runResult runAs(const std::string& argument0, std::vector<std::string> args,
                   runOptions options = runOptions()) const {
     args.insert(args.begin(), argument0);
-    if (LAUNCHER_SANITIZED) leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
+    if (LAUNCHER_SANITIZED)
+      leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
     return runProgramAs(exe, args, options);
   }
 

@@ -294,14 +294,15 @@ TEST_F(launcherPack, refusesZipBombsBeforeInflatingThem) {
   writeFile(shared, craftSharedEntryArchive("META-INF/services/a.Service",
                                             std::string(1 << 20, '\n'), 500));
   std::string big = dir / "big.jar";
-  writeFile(big, craftZerosArchive(3, 1 << 20, craftedEntry{"META-INF/MANIFEST.MF", kPlainManifest}));
+  writeFile(big, craftZerosArchive(
+                     3, 1 << 20,
+                     craftedEntry{"META-INF/MANIFEST.MF", kPlainManifest}));
   std::string huge = dir / "huge.jar";
   writeFile(huge, craftZip({{"META-INF/MANIFEST.MF", kPlainManifest},
                             {"huge.bin", "small", true, (uint64_t)1 << 50}}));
   std::string claims = dir / "claims.jar";
-  writeFile(claims,
-            craftZip({{"META-INF/services/a.Service", "b.Provider\n", true,
-                       (uint64_t)1 << 40}}));
+  writeFile(claims, craftZip({{"META-INF/services/a.Service", "b.Provider\n",
+                               true, (uint64_t)1 << 40}}));
   const std::string noLimit = "--max-inflated-size=18446744073709551615";
   auto overlap = [](const std::string& jar, const std::string& first,
                     const std::string& second) {
@@ -369,14 +370,15 @@ TEST_F(launcherPack, refusesManifestsAndDirectivesThatWouldNotReachJavaWhole) {
                              {"packapp/PackApp.class", "not loaded", false}}));
     return jar;
   };
-  std::string nul = jarWithManifest(
-      "nul.jar", std::string("Main-Class: packapp.Pack\0App\r\n"
-                             "X-After: kept\r\n\r\n", 44));
+  std::string nul =
+      jarWithManifest("nul.jar", std::string("Main-Class: packapp.Pack\0App\r\n"
+                                             "X-After: kept\r\n\r\n",
+                                             44));
   std::string escape =
       jarWithManifest("escape.jar", "Main-Class: packapp.PackApp\x1b[8m\n");
-  std::string longLine = jarWithManifest(
-      "long.jar", "Main-Class: packapp.PackApp\r\nX-Note: " +
-                      std::string(600, 'n') + "\r\n\r\n");
+  std::string longLine =
+      jarWithManifest("long.jar", "Main-Class: packapp.PackApp\r\nX-Note: " +
+                                      std::string(600, 'n') + "\r\n\r\n");
   std::string unended =
       jarWithManifest("unended.jar", "Manifest-Version: 1.0\nMain-Class: a.B");
   std::string continued =
@@ -502,9 +504,9 @@ TEST_F(launcherPack, interruptedPackingLeavesNothingBehind) {
   // 4 GiB of zeros to inflate and check, in 4 MB: packing takes long
   // enough to be caught at it.
   std::string jar = dir / "zeros.jar";
-  writeFile(jar, craftZerosArchive(1, (uint64_t)4 << 30,
-                                   craftedEntry{"META-INF/MANIFEST.MF",
-                                                kPlainManifest}));
+  writeFile(jar, craftZerosArchive(
+                     1, (uint64_t)4 << 30,
+                     craftedEntry{"META-INF/MANIFEST.MF", kPlainManifest}));
   std::string outDir = makeDirectory("out");
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
@@ -576,7 +578,8 @@ TEST_F(launcherPack, refusesAnOutputThatIsAlsoAnInput) {
       {jar, {jar}, jar},
       {dir.path() + "/./lib.jar", {jar, library}, library},
       {launcher, {"--launcher", launcher, jar}, launcher},
-      {dir / "directives", {"--directives", dir / "directives", jar},
+      {dir / "directives",
+       {"--directives", dir / "directives", jar},
        dir / "directives"},
   };
   for (const outputCase& c : cases) {
@@ -690,11 +693,12 @@ TEST_F(launcherPackMerge, packedProgramRepacksAsItsArchive) {
   // A packed program given as the application is read like the jar it
   // holds: its launcher image is replaced, not carried along.
   ASSERT_EQ(0, pack({"-o", dir / "merged", appJar, libJar}).status);
-  runResult repacked = pack({"-o", dir / "again", "--vmparam", "-Da=1",
-                             dir / "merged"});
+  runResult repacked =
+      pack({"-o", dir / "again", "--vmparam", "-Da=1", dir / "merged"});
   ASSERT_EQ(0, repacked.status) << repacked.err;
-  EXPECT_EQ(readFile(dir / "merged").size() + std::string("vmparam -Da=1\n").size(),
-            readFile(dir / "again").size());
+  EXPECT_EQ(
+      readFile(dir / "merged").size() + std::string("vmparam -Da=1\n").size(),
+      readFile(dir / "again").size());
   EXPECT_EQ(listArchive(dir / "merged").contents,
             listArchive(dir / "again").contents);
   EXPECT_EQ(0, runProgram({dir / "again"}).status);
@@ -747,36 +751,46 @@ TEST_F(launcherPackVersions, packedProgramLoadsWhatTheClassPathLoads) {
        {{hello, appHello}},
        {{"META-INF/MANIFEST.MF", kVersionedManifest},
         {versioned(11), libHello}},
-       app, app, leftOut(versioned(11))},
+       app,
+       app,
+       leftOut(versioned(11))},
       {"the application's versioned class, the library's plain one",
        {{"META-INF/MANIFEST.MF", kVersionedManifest},
         {versioned(11), versionedHello}},
        {{hello, libHello}},
-       appVersioned, appVersioned, ""},
+       appVersioned,
+       appVersioned,
+       ""},
       {"a library version above the application's",
        {{"META-INF/MANIFEST.MF", kVersionedManifest},
         {versioned(11), versionedHello}},
        {{"META-INF/MANIFEST.MF", kVersionedManifest},
         {versioned(17), libHello}},
-       appVersioned, appVersioned, leftOut(versioned(17))},
+       appVersioned,
+       appVersioned,
+       leftOut(versioned(17))},
       // Below the application's version the library's class is the one
       // Java 17 finds first on the class path: it stays.
       {"a library version below the application's",
        {{"META-INF/MANIFEST.MF", kVersionedManifest},
         {versioned(21), versionedHello}},
-       {{"META-INF/MANIFEST.MF", kVersionedManifest},
-        {versioned(9), libHello}},
-       lib, appVersioned, ""},
+       {{"META-INF/MANIFEST.MF", kVersionedManifest}, {versioned(9), libHello}},
+       lib,
+       appVersioned,
+       ""},
       // Java reads no versions of a jar that is not multi-release; merged
       // with one that is, they would count.
       {"versions of a jar that is not multi-release",
        {{hello, appHello}, {versioned(11), versionedHello}},
        {{"META-INF/MANIFEST.MF", kVersionedManifest},
         {"shadow/lib.txt", "a resource"}},
-       app, app,
+       app,
+       app,
        "launcher-pack: left out 1 entry under META-INF/versions/ of "
-       "'app.jar' (first '" + versioned(11) + "'): it is not multi-release, "
-       "so Java reads no versions from it\n"},
+       "'app.jar' (first '" +
+           versioned(11) +
+           "'): it is not multi-release, "
+           "so Java reads no versions from it\n"},
   };
   for (const versionCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -802,9 +816,8 @@ TEST_F(launcherPackVersions, packedProgramLoadsWhatTheClassPathLoads) {
         std::cout << "[ SKIPPED  ] no Java at " << runtime.home << "\n";
         continue;
       }
-      runResult classPath =
-          runProgram({java, "-cp", dir / "app.jar:" + dir / "lib.jar",
-                      "shadow.Main"});
+      runResult classPath = runProgram(
+          {java, "-cp", dir / "app.jar:" + dir / "lib.jar", "shadow.Main"});
       EXPECT_EQ(runtime.expected + "\n", classPath.out) << classPath.err;
       runOptions options;
       options.environment = {"JAVA_HOME=" + runtime.home};
@@ -835,9 +848,9 @@ TEST_F(launcherPack, jarOfSeventyThousandEntriesRunsFromOneFile) {
   // records, which Java finds only at offsets counted from the file's start.
   const int count = 70000;
   std::string jar = dir / "many.jar";
-  runResult generated =
-      runProgram({JAVA_PROGRAM, "-cp", FIXTURE_DIR "/manyEntriesApp.jar",
-                  "many.ManyEntries", "--generate", jar, std::to_string(count)});
+  runResult generated = runProgram(
+      {JAVA_PROGRAM, "-cp", FIXTURE_DIR "/manyEntriesApp.jar",
+       "many.ManyEntries", "--generate", jar, std::to_string(count)});
   ASSERT_EQ(0, generated.status) << generated.err;
   const std::string expected =
       "ManyEntries ran, /data/69999.txt: entry 69999\n";

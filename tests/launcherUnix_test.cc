@@ -234,14 +234,14 @@ TEST(launcherUnix, wildcardNamesAfterDashDashStayFileNames) {
   const std::vector<std::string> names = {
       "+CONFIG", "+DEBUG", "+SHELL", "+x.config", "-J-javaagent:evil.jar=.txt",
       "a.txt"};
-  for (const std::string& name : names) writeFile(in.dir / ("files/" + name), "");
+  for (const std::string& name : names)
+    writeFile(in.dir / ("files/" + name), "");
   writeFile(in.dir / "files/+x.config", in.standInConfig("vmparam -Devil=1\n"));
   runOptions options;
   options.directory = in.dir / "files";
 
-  runResult result =
-      runProgram({"/bin/sh", "-c", "LC_ALL=C exec \"$0\" -- *", in.app},
-                 options);
+  runResult result = runProgram(
+      {"/bin/sh", "-c", "LC_ALL=C exec \"$0\" -- *", in.app}, options);
 
   EXPECT_EQ(0, result.status) << result.out << result.err;
   EXPECT_EQ("", result.out);
@@ -251,7 +251,8 @@ TEST(launcherUnix, wildcardNamesAfterDashDashStayFileNames) {
   EXPECT_EQ(expected, in.javaParameters());
   // The VM options: what stands before the main class.
   std::vector<std::string> args = in.javaArguments();
-  for (auto arg = args.begin(); arg != args.end() && *arg != kMainClass; arg++) {
+  for (auto arg = args.begin(); arg != args.end() && *arg != kMainClass;
+       arg++) {
     EXPECT_EQ(std::string::npos, arg->find("javaagent:evil")) << *arg;
     EXPECT_NE("-Devil=1", *arg);
   }
@@ -664,9 +665,9 @@ TEST(launcherUnix, shellForwardsWhatFollowsDashDashAsFiles) {
   EXPECT_EQ(0, result.status) << result.out << result.err;
   EXPECT_EQ("", result.out);
   EXPECT_FALSE(in.javaRan());
-  EXPECT_EQ(expandAll({"open @DIR@/+DEBUG", "open @DIR@/-J-x.txt"},
-                      in.dir.path()),
-            instance.messages());
+  EXPECT_EQ(
+      expandAll({"open @DIR@/+DEBUG", "open @DIR@/-J-x.txt"}, in.dir.path()),
+      instance.messages());
 }
 
 TEST(launcherUnix, shellWithoutParametersSendsNothingAndStartsNothing) {
@@ -854,9 +855,8 @@ TEST(launcherUnix, shellSendsNothingToAListenerThatComesAndGoes) {
   // Launches until the listener has taken a good number of connections.
   for (; launches < 400 && connections < 20; launches++) {
     unlink((in.java + ".args").c_str());
-    runResult result =
-        runProgram({in.app, "+SHELL", "/secret/" + std::to_string(launches)},
-                   options);
+    runResult result = runProgram(
+        {in.app, "+SHELL", "/secret/" + std::to_string(launches)}, options);
     ASSERT_EQ(0, result.status) << result.out << result.err;
     ASSERT_TRUE(in.javaRan()) << "launch " << launches;
   }
@@ -894,9 +894,9 @@ TEST(launcherUnix, shellGivesUpOnAListenerThatNeverAnswers) {
       connect(fd, (struct sockaddr*)&address, sizeof address);
       waiting.push_back(fd);
     }
-    writeFile(in.app + ".config",
-              in.standInConfig("exportenv\nsocket " + std::to_string(port) +
-                               "\n"));
+    writeFile(
+        in.app + ".config",
+        in.standInConfig("exportenv\nsocket " + std::to_string(port) + "\n"));
     std::string marker = "E2E_DUMP_MARKER=" + in.dir.path();
     runOptions options;
     options.environment = {marker};
@@ -916,8 +916,7 @@ TEST(launcherUnix, shellGivesUpOnAListenerThatNeverAnswers) {
           for (size_t at = line.find_first_not_of(' '); at != std::string::npos;
                at = line.find_first_not_of(' ', line.find(' ', at)))
             fields.push_back(line.substr(at, line.find(' ', at) - at));
-          if (fields.size() > 9 && fields[3] == "02" &&
-              fields[2].size() > 5 &&
+          if (fields.size() > 9 && fields[3] == "02" && fields[2].size() > 5 &&
               fields[2].compare(fields[2].size() - 5, 5, hexPort) == 0)
             calling.insert("socket:[" + fields[9] + "]");
         }

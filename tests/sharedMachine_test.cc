@@ -48,7 +48,8 @@ void asUser(uid_t user, const std::string& command) {
 // Single quotes around `text` for a shell command.
 std::string shellQuoted(const std::string& text) {
   std::string result = "'";
-  for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  for (char c : text)
+    result += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return result + "'";
 }
 
@@ -126,8 +127,7 @@ struct sharedMachine {
 
   // Directives that start the victim's stand-in.
   std::string victimConfig(const std::string& more = "") const {
-    return "javapath " + java + "\nmainclass e2e.echo.Main\nexportenv\n" +
-           more;
+    return "javapath " + java + "\nmainclass e2e.echo.Main\nexportenv\n" + more;
   }
   // Directives that start the attacker's program.
   std::string attackerConfig() const {
@@ -262,8 +262,7 @@ TEST(sharedMachine, configurationsOfOtherUsersAreRefused) {
     ASSERT_NO_FATAL_FAILURE(s.plant(machine));
     std::vector<std::string> args;
     for (std::string arg : s.args) {
-      if (arg.rfind("@ATTACKER@", 0) == 0)
-        arg.replace(0, 10, machine.attacker);
+      if (arg.rfind("@ATTACKER@", 0) == 0) arg.replace(0, 10, machine.attacker);
       args.push_back(arg);
     }
 
@@ -357,7 +356,8 @@ TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
   // attacker may write allows whoever owns the file there.
   auto plantCopy = [](const std::string& source, const std::string& target) {
     asUser(kAttacker,
-           "for f in " + shellQuoted(source) + "/*.jsa; do t=" + shellQuoted(target) +
+           "for f in " + shellQuoted(source) +
+               "/*.jsa; do t=" + shellQuoted(target) +
                "/${f##*/}; "
                "echo attacker > \"$t.new\" && mv -f \"$t.new\" \"$t\" && "
                "m=$(stat -c %.9Y \"$t\") && "
@@ -509,12 +509,12 @@ TEST(sharedMachine, copyenvValuesStayOffTheCommandLine) {
     const char* name;
     const char* launcher;
     std::string javaHome;
-    std::string more;   // directives
-    bool becomesJava;   // the launcher's process is Java's
+    std::string more;  // directives
+    bool becomesJava;  // the launcher's process is Java's
   };
   const runtime runtimes[] = {
-      {"Java 17, replaced by Java", LAUNCHER_UNIX, javaHomeOf(JAVA_PROGRAM),
-       "", true},
+      {"Java 17, replaced by Java", LAUNCHER_UNIX, javaHomeOf(JAVA_PROGRAM), "",
+       true},
       {"Java 17, waiting for Java", LAUNCHER_UNIX, javaHomeOf(JAVA_PROGRAM),
        "exportenv\n", false},
       {"Java 25, replaced by Java", LAUNCHER_UNIX, kJava25Home, "", true},
@@ -530,9 +530,9 @@ TEST(sharedMachine, copyenvValuesStayOffTheCommandLine) {
                    "copyenv SECRET_TOKEN\nmainclass e2e.echo.Main\n" + r.more,
                    app);
     runOptions options;
-    options.environment = {"JAVA_HOME=" + r.javaHome,
-                           "SECRET_TOKEN=" + secret};
-    if (LAUNCHER_SANITIZED) leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
+    options.environment = {"JAVA_HOME=" + r.javaHome, "SECRET_TOKEN=" + secret};
+    if (LAUNCHER_SANITIZED)
+      leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
 
     runResult result = runProgram({app, "cmdline"}, options);
 
@@ -589,10 +589,10 @@ TEST(sharedMachine, copyenvOnRuntimesWithoutAKnownModernVersion) {
     if (s.argumentFile) {
       ASSERT_EQ(5u, args.size()) << readFile(java + ".args");
       EXPECT_EQ(0u, args[0].rfind("@/proc/self/fd/", 0)) << args[0];
-      EXPECT_EQ((std::vector<std::string>{"-Da=1",
-                                          "-Dtavimor.executable.path=" + app,
-                                          "e2e/echo/Main", "p"}),
-                std::vector<std::string>(args.begin() + 1, args.end()));
+      EXPECT_EQ(
+          (std::vector<std::string>{"-Da=1", "-Dtavimor.executable.path=" + app,
+                                    "e2e/echo/Main", "p"}),
+          std::vector<std::string>(args.begin() + 1, args.end()));
       EXPECT_EQ(
           "\"-Dtavimor.copyenv.SECRET_TOKEN=line one\\nline \\\"two\\\"\"\n",
           readFile(java + ".argfile"));
@@ -600,12 +600,13 @@ TEST(sharedMachine, copyenvOnRuntimesWithoutAKnownModernVersion) {
     } else {
       EXPECT_TRUE(contains(readFile(java + ".args"), option + "\n"));
       // Said before the command line is echoed.
-      EXPECT_EQ(0u, result.out.find(
-                        "using config file " + app +
-                        ".config\njava runtime " + java +
-                        " (8): javapath\ncopyenv: Java 8 reads no argument "
-                        "files: the values stand on its command line, which "
-                        "other users can read\n" + java + " "))
+      EXPECT_EQ(
+          0u, result.out.find(
+                  "using config file " + app + ".config\njava runtime " + java +
+                  " (8): javapath\ncopyenv: Java 8 reads no argument "
+                  "files: the values stand on its command line, which "
+                  "other users can read\n" +
+                  java + " "))
           << result.out;
     }
   }

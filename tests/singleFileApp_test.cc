@@ -3,16 +3,15 @@
 // provider of its own jar and loads a library named by its manifest's
 // Class-Path, packed with launcher-pack and run through both launchers on
 // every Java runtime at hand.
-#include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <thread>
-
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/testSupport.h"
@@ -44,9 +43,9 @@ void packApplication(const scratchDirectory& dir, const std::string& launcher,
             "realapp.EnglishGreeter\n");
   writeFile(dir / "manifest.txt",
             "Main-Class: realapp.Main\nClass-Path: lib/realLib.jar\n");
-  ASSERT_NO_FATAL_FAILURE(run({JAR_PROGRAM, "--update", "--file", jar,
-                               "--manifest", dir / "manifest.txt", "-C",
-                               resources, "."}));
+  ASSERT_NO_FATAL_FAILURE(
+      run({JAR_PROGRAM, "--update", "--file", jar, "--manifest",
+           dir / "manifest.txt", "-C", resources, "."}));
   mkdir(out.c_str(), 0755);
   mkdir((out + "/lib").c_str(), 0755);
   writeFile(out + "/lib/realLib.jar", readFile(FIXTURE_DIR "/realLib.jar"));
@@ -83,21 +82,23 @@ TEST(singleFileApp, runsLikeAnApplicationOnEveryRuntime) {
     runOptions options;
     if (!c.javaHome.empty())
       options.environment.push_back("JAVA_HOME=" + c.javaHome);
-    if (LAUNCHER_SANITIZED) leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
+    if (LAUNCHER_SANITIZED)
+      leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
     // Run from elsewhere: the manifest's entry resolves against the
     // executable's directory, not the working directory.
     options.directory = dir.path();
     runResult result = runProgram({out + "/app"}, options);
 
     EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_EQ("loader present\n"
-              "resource greetings from the jar\n"
-              "sql 2000-01-02 03:04:05.0\n"
-              "service hello\n"
-              "library reallib\n"
-              "version " +
-                  c.version + "\n",
-              result.out)
+    EXPECT_EQ(
+        "loader present\n"
+        "resource greetings from the jar\n"
+        "sql 2000-01-02 03:04:05.0\n"
+        "service hello\n"
+        "library reallib\n"
+        "version " +
+            c.version + "\n",
+        result.out)
         << result.err;
   }
 }
@@ -117,23 +118,27 @@ TEST(singleFileApp, javaversionFindsAnInstalledRuntime) {
   } cases[] = {
       {LAUNCHER_UNIX, "21", 0, "loader present\n"},
       {LAUNCHER_MAC, "21", 0, "loader present\n"},
-      {LAUNCHER_UNIX, "26-30", 254, "This application needs Java 26 to 30. Found: "},
+      {LAUNCHER_UNIX, "26-30", 254,
+       "This application needs Java 26 to 30. Found: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.launcher) + " " + c.requirement);
     scratchDirectory dir;
     std::string out = dir / "out";
-    writeFile(dir / "directives", std::string("javaversion ") + c.requirement + "\n");
-    ASSERT_NO_FATAL_FAILURE(
-        packApplication(dir, c.launcher, out, {"--directives", dir / "directives"}));
+    writeFile(dir / "directives",
+              std::string("javaversion ") + c.requirement + "\n");
+    ASSERT_NO_FATAL_FAILURE(packApplication(
+        dir, c.launcher, out, {"--directives", dir / "directives"}));
     runOptions options;
     options.unset.push_back("JAVA_HOME");
-    if (LAUNCHER_SANITIZED) leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
+    if (LAUNCHER_SANITIZED)
+      leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
     runResult result = runProgram({out + "/app"}, options);
     EXPECT_EQ(c.status, result.status) << result.out << result.err;
     EXPECT_EQ(0u, result.out.rfind(c.start, 0)) << result.out;
     if (c.status == 0) {
-      EXPECT_NE(std::string::npos, result.out.find("\nversion 25\n")) << result.out;
+      EXPECT_NE(std::string::npos, result.out.find("\nversion 25\n"))
+          << result.out;
     }
   }
 }
@@ -207,8 +212,10 @@ TEST(singleFileApp, startupCacheKeepsTheOutputAndCleansUp) {
   } runtimes[] = {
       {"Java 17", LAUNCHER_UNIX, javaHomeOf(JAVA_PROGRAM), {}},
       {"Java 25", LAUNCHER_UNIX, kJava25Home, {"exit"}},
-      {"Java 17 in process, System.exit", LAUNCHER_MAC,
-       javaHomeOf(JAVA_PROGRAM), {"exit"}},
+      {"Java 17 in process, System.exit",
+       LAUNCHER_MAC,
+       javaHomeOf(JAVA_PROGRAM),
+       {"exit"}},
       {"Java 25 in process", LAUNCHER_MAC, kJava25Home, {}},
   };
   for (const auto& runtime : runtimes) {
@@ -220,15 +227,19 @@ TEST(singleFileApp, startupCacheKeepsTheOutputAndCleansUp) {
     scratchDirectory dir;
     std::string cache = dir / "cache";
     writeFile(dir / "directives", "startupcache " + cache + "\n");
-    ASSERT_NO_FATAL_FAILURE(packApplication(dir, runtime.launcher, dir / "plain"));
-    ASSERT_NO_FATAL_FAILURE(packApplication(dir, runtime.launcher, dir / "cached",
-                                            {"--directives", dir / "directives"}));
+    ASSERT_NO_FATAL_FAILURE(
+        packApplication(dir, runtime.launcher, dir / "plain"));
+    ASSERT_NO_FATAL_FAILURE(
+        packApplication(dir, runtime.launcher, dir / "cached",
+                        {"--directives", dir / "directives"}));
     runOptions options;
     options.environment.push_back("JAVA_HOME=" + runtime.javaHome);
-    if (LAUNCHER_SANITIZED) leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
+    if (LAUNCHER_SANITIZED)
+      leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
     auto run = [&](const std::string& app) {
       std::vector<std::string> argv = {app};
-      argv.insert(argv.end(), runtime.arguments.begin(), runtime.arguments.end());
+      argv.insert(argv.end(), runtime.arguments.begin(),
+                  runtime.arguments.end());
       return runProgram(argv, options);
     };
     runResult reference = run(dir / "plain/app");
@@ -256,15 +267,18 @@ TEST(singleFileApp, startupCacheKeepsTheOutputAndCleansUp) {
 
     // Re-packed: another file, so another cache.
     sleep(1);
-    ASSERT_NO_FATAL_FAILURE(packApplication(dir, runtime.launcher, dir / "cached",
-                                            {"--directives", dir / "directives"}));
+    ASSERT_NO_FATAL_FAILURE(
+        packApplication(dir, runtime.launcher, dir / "cached",
+                        {"--directives", dir / "directives"}));
     expectSame(run(app), "re-packed");
-    std::vector<std::string> repacked = settledCache(cache, files[0].substr(0, 16));
+    std::vector<std::string> repacked =
+        settledCache(cache, files[0].substr(0, 16));
     ASSERT_EQ(2u, repacked.size()) << ::testing::PrintToString(repacked);
     EXPECT_NE(files[0], repacked[0]);
 
     // Two first launches at once.
-    for (const std::string& name : repacked) unlink((cache + "/" + name).c_str());
+    for (const std::string& name : repacked)
+      unlink((cache + "/" + name).c_str());
     runResult one, two;
     std::thread other([&] { two = run(app); });
     one = run(app);
@@ -275,9 +289,11 @@ TEST(singleFileApp, startupCacheKeepsTheOutputAndCleansUp) {
     expectSame(run(app), "after the concurrent ones");
 
     // A directory that cannot be made.
-    writeFile(dir / "directives", "startupcache " + (dir / "directives") + "/x\n");
-    ASSERT_NO_FATAL_FAILURE(packApplication(dir, runtime.launcher, dir / "nowhere",
-                                            {"--directives", dir / "directives"}));
+    writeFile(dir / "directives",
+              "startupcache " + (dir / "directives") + "/x\n");
+    ASSERT_NO_FATAL_FAILURE(
+        packApplication(dir, runtime.launcher, dir / "nowhere",
+                        {"--directives", dir / "directives"}));
     expectSame(run(dir / "nowhere/app"), "unwritable");
   }
 }
@@ -299,12 +315,13 @@ TEST(singleFileApp, startupCacheLeavesAClassDirectoryAlone) {
     writeFile(dir / "cached.directives",
               "addpath " + classes + "\nstartupcache " + cache + "\n");
     for (const char* kind : {"plain", "cached"})
-      ASSERT_NO_FATAL_FAILURE(
-          packApplication(dir, runtime.launcher, dir / kind,
-                          {"--directives", dir / (std::string(kind) + ".directives")}));
+      ASSERT_NO_FATAL_FAILURE(packApplication(
+          dir, runtime.launcher, dir / kind,
+          {"--directives", dir / (std::string(kind) + ".directives")}));
     runOptions options;
     options.environment.push_back("JAVA_HOME=" + runtime.javaHome);
-    if (LAUNCHER_SANITIZED) leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
+    if (LAUNCHER_SANITIZED)
+      leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
     runResult reference = runProgram({dir / "plain/app"}, options);
     ASSERT_EQ(0, reference.status) << reference.out << reference.err;
     for (int launch = 0; launch < 2; launch++) {
@@ -333,14 +350,16 @@ TEST(singleFileApp, startupCacheArchiveServesTheApplicationsClasses) {
     scratchDirectory dir;
     std::string cache = dir / "cache";
     writeFile(dir / "directives", "startupcache " + cache + "\n");
-    ASSERT_NO_FATAL_FAILURE(packApplication(dir, runtime.launcher, dir / "cached",
-                                            {"--directives", dir / "directives"}));
+    ASSERT_NO_FATAL_FAILURE(
+        packApplication(dir, runtime.launcher, dir / "cached",
+                        {"--directives", dir / "directives"}));
     std::string log = dir / "classes.log";
     runOptions options;
     options.environment.push_back("JAVA_HOME=" + runtime.javaHome);
-    options.environment.push_back("JAVA_TOOL_OPTIONS=-Xlog:class+load=info:file=" +
-                                  log);
-    if (LAUNCHER_SANITIZED) leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
+    options.environment.push_back(
+        "JAVA_TOOL_OPTIONS=-Xlog:class+load=info:file=" + log);
+    if (LAUNCHER_SANITIZED)
+      leaveTheJavaVmOutOfTheLeakCheck(dir.path(), &options);
     runResult first = runProgram({dir / "cached/app"}, options);
     ASSERT_EQ(0, first.status) << first.out << first.err;
     std::vector<std::string> files = settledCache(cache);
@@ -351,11 +370,13 @@ TEST(singleFileApp, startupCacheArchiveServesTheApplicationsClasses) {
       runResult later = runProgram({dir / "cached/app"}, options);
       ASSERT_EQ(0, later.status) << later.out << later.err;
       std::string classes = readFile(log);
-      for (const char* name : {"realapp.Main", "realapp.EnglishGreeter",
-                               "reallib.Library"})
-        EXPECT_NE(std::string::npos,
-                  classes.find(std::string(name) + " source: shared objects file"))
-            << name << "\n" << classes.substr(0, 2000);
+      for (const char* name :
+           {"realapp.Main", "realapp.EnglishGreeter", "reallib.Library"})
+        EXPECT_NE(
+            std::string::npos,
+            classes.find(std::string(name) + " source: shared objects file"))
+            << name << "\n"
+            << classes.substr(0, 2000);
     };
     expectServedFromTheArchive("a later launch");
 

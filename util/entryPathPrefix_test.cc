@@ -21,8 +21,8 @@ TEST(entryPathPrefix, joinsLikeCreateAbsolutePath) {
       scratch / "real/",
       scratch / "link",
       scratch / "link/../real/.",
-      scratch / "missing",        // used as written
-      scratch / "missing//",      // used as written, slashes and all
+      scratch / "missing",    // used as written
+      scratch / "missing//",  // used as written, slashes and all
   };
   for (const std::string& directory : directories) {
     ownedString expected(createAbsolutePath(directory.c_str(), "a.jar"));

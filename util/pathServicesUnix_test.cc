@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pathServicesChecks.h"
 #include "tests/support/testSupport.h"
 #include "util/pathServices.h"
-#include "tests/support/pathServicesChecks.h"
 #include "util/stringArray.h"
 #include "util/strings.h"
 

@@ -471,11 +471,14 @@ TEST(pathServices, addFilesListsFilesInByteOrder) {
   const std::string root = scratch.path();
   // Made out of name order, so that the directory's own order rarely
   // happens to be sorted.
-  for (const char* name :
-       {"b.config", "a.jar", "10-base.config", "a.config", "a.cfg",
-        "Z.config", ".config", ".#a.config", ".hidden.jar", "a.config.old",
-        "A.CONFIG", "config", "B.jar", ".jar", "jar", "xjar", "a.jar.bak",
-        "A.JAR", "b.jar", "2-late.config", "\xc3\xa9.config", "~.config"})
+  for (const char* name : {"b.config",     "a.jar",         "10-base.config",
+                           "a.config",     "a.cfg",         "Z.config",
+                           ".config",      ".#a.config",    ".hidden.jar",
+                           "a.config.old", "A.CONFIG",      "config",
+                           "B.jar",        ".jar",          "jar",
+                           "xjar",         "a.jar.bak",     "A.JAR",
+                           "b.jar",        "2-late.config", "\xc3\xa9.config",
+                           "~.config"})
     writeFile(root + "/" + name, "");
   ASSERT_EQ(0, mkdir((root + "/lib.jar").c_str(), 0700));
   ASSERT_EQ(0, mkfifo((root + "/pipe.config").c_str(), 0600));
@@ -489,9 +492,9 @@ TEST(pathServices, addFilesListsFilesInByteOrder) {
   };
   const suffixCase cases[] = {
       {"config",
-       {root + "/10-base.config", root + "/2-late.config",
-        root + "/Z.config", root + "/a.config", root + "/b.config",
-        root + "/~.config", root + "/\xc3\xa9.config"}},
+       {root + "/10-base.config", root + "/2-late.config", root + "/Z.config",
+        root + "/a.config", root + "/b.config", root + "/~.config",
+        root + "/\xc3\xa9.config"}},
       {"jar",
        {root + "/B.jar", root + "/a.jar", root + "/b.jar",
         root + "/c-link.jar"}},
@@ -519,10 +522,9 @@ TEST(pathServices, addFilesGivesCanonicalPaths) {
 TEST(pathServices, addFilesOfAnUnreadableDirectoryAddsNothing) {
   scratchDirectory scratch;
   writeFile(scratch / "a.jar", "");
-  for (const std::string& directory : {scratch / "missing", scratch / "a.jar",
-                                       std::string()}) {
+  for (const std::string& directory :
+       {scratch / "missing", scratch / "a.jar", std::string()}) {
     SCOPED_TRACE(directory);
-    EXPECT_EQ(std::vector<std::string>{},
-              listedAfterAnEntry(directory, "jar"));
+    EXPECT_EQ(std::vector<std::string>{}, listedAfterAnEntry(directory, "jar"));
   }
 }

@@ -53,7 +53,7 @@ std::string preparePrivateDirectory(const std::string& path) {
 std::string distrustOfPrivateFile(const std::string& path) {
   fileDescriptor fd(openFile(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
   if (!fd.valid())
-    return errno == ENOENT ? "is missing"
+    return errno == ENOENT  ? "is missing"
            : errno == ELOOP ? "is a symbolic link"
                             : strerror(errno);
   struct stat status;

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/support/runningExecutableChecks.h"
 #include "util/loaderExecutablePath.h"
 #include "util/runningExecutable.h"
-#include "tests/support/runningExecutableChecks.h"
 
 TEST(runningExecutableMac, namesThisTestProgram) { expectNamesThisProgram(); }
 

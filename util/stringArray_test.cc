@@ -99,7 +99,8 @@ TEST(stringArray, insertPutsTheElementAtItsIndexKeepingOrder) {
       {{"a", "b"}, 1, {"a", "x", "b"}},
       {{"a", "b"}, 2, {"a", "b", "x"}},
       // Past a growth of the pointer array.
-      {{"1", "2", "3", "4", "5", "6", "7", "8"}, 3,
+      {{"1", "2", "3", "4", "5", "6", "7", "8"},
+       3,
        {"1", "2", "3", "x", "4", "5", "6", "7", "8"}},
   };
   for (const insertCase& c : cases) {

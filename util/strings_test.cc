@@ -17,7 +17,7 @@ TEST(strings, copyAndConcatenate) {
 
 TEST(strings, throwMessageFitsAnyLength) {
   std::string longText(9000, 'k');
-  std::string message =
-      thrownMessage([&] { throwMessage("Unrecognized directive '%s'", longText.c_str()); });
+  std::string message = thrownMessage(
+      [&] { throwMessage("Unrecognized directive '%s'", longText.c_str()); });
   EXPECT_EQ("Unrecognized directive '" + longText + "'", message);
 }

@@ -102,7 +102,7 @@ TEST(terminationSignals, endBySignalEndsTheProcessAsTheSignalWould) {
   struct {
     int signal;
     bool ends;
-  } cases[] = {{SIGTERM, true}, {SIGINT, true}, {SIGKILL, true},
+  } cases[] = {{SIGTERM, true}, {SIGINT, true},  {SIGKILL, true},
                {SIGSEGV, true}, {SIGABRT, true}, {SIGCHLD, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(strsignal(c.signal));

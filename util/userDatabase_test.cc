@@ -64,8 +64,8 @@ TEST(userDatabase, tellsAPrivateGroupFromASharedOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.gid) + " for " + std::to_string(c.uid));
-    EXPECT_EQ(c.onlyUser, groupHoldsOnlyUser(c.gid, c.uid, passwd.c_str(),
-                                             group.c_str()));
+    EXPECT_EQ(c.onlyUser,
+              groupHoldsOnlyUser(c.gid, c.uid, passwd.c_str(), group.c_str()));
   }
   EXPECT_FALSE(groupHoldsOnlyUser(1000, 1000, passwd.c_str(),
                                   (dir / "missing").c_str()));

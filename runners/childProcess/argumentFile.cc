@@ -44,13 +44,26 @@ std::string quoteForArgumentFile(const char* argument) {
   std::string quoted("\"");
   for (const char* p = argument; *p; p++) {
     switch (*p) {
-      case '\\': quoted += "\\\\"; break;
-      case '"': quoted += "\\\""; break;
-      case '\n': quoted += "\\n"; break;
-      case '\r': quoted += "\\r"; break;
-      case '\t': quoted += "\\t"; break;
-      case '\f': quoted += "\\f"; break;
-      default: quoted += *p;
+      case '\\':
+        quoted += "\\\\";
+        break;
+      case '"':
+        quoted += "\\\"";
+        break;
+      case '\n':
+        quoted += "\\n";
+        break;
+      case '\r':
+        quoted += "\\r";
+        break;
+      case '\t':
+        quoted += "\\t";
+        break;
+      case '\f':
+        quoted += "\\f";
+        break;
+      default:
+        quoted += *p;
     }
   }
   quoted += '"';

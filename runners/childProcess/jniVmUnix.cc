@@ -138,8 +138,8 @@ int jniVmUnix::chooseRuntime() {
   return choice.version;
 }
 
-void jniVmUnix::createArguments(const javaCommandLine& line,
-                                int runtimeVersion, launchContext& launch,
+void jniVmUnix::createArguments(const javaCommandLine& line, int runtimeVersion,
+                                launchContext& launch,
                                 javaArguments* arguments) {
   std::vector<char*>& argv = arguments->argv;
   arguments->options = line.getOptions();
@@ -215,11 +215,9 @@ void jniVmUnix::run(launchContext& launch) {
     ownedString executable(launch.createResolvedOwnPath());
     // The class list is made and registered for removal as one step.
     terminationSignalsHeld held;
-    cache = std::make_unique<startupCache>(getStartupCacheDirectory(),
-                                           executable.get(), parts, javaPath,
-                                           runtimeVersion,
-                                           startupCache::childProcess,
-                                           readJarClassPath);
+    cache = std::make_unique<startupCache>(
+        getStartupCacheDirectory(), executable.get(), parts, javaPath,
+        runtimeVersion, startupCache::childProcess, readJarClassPath);
     if (!cache->getListFile().empty())
       launch.addTempFile(cache->getListFile().c_str());
   }

@@ -20,12 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "launch/launchContext.h"
+#include "runtime/javaRuntimeSearch.h"
 #include "tests/support/testSupport.h"
 #include "util/pathServices.h"
 #include "util/processGlobals.h"
 #include "util/strings.h"
-#include "launch/launchContext.h"
-#include "runtime/javaRuntimeSearch.h"
 
 namespace {
 
@@ -201,9 +201,8 @@ TEST_F(jniVmUnixTest, becomesJavaOnlyWhenNothingIsLeftToDo) {
        },
        false},
   };
-  std::string java = standIn("j/bin/java", "echo $$ $PPID > '" +
-                                               (scratch / "pids") +
-                                               "'; exit 7");
+  std::string java = standIn(
+      "j/bin/java", "echo $$ $PPID > '" + (scratch / "pids") + "'; exit 7");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fflush(nullptr);
@@ -315,8 +314,7 @@ TEST_F(jniVmUnixTest, ownArchivePlacementFollowsTheRuntimeVersion) {
       std::string context = std::string(runtime.release) + middle;
       EXPECT_EQ(expected, recorded()) << context;
       EXPECT_EQ(runtimeLine(java, runtime.version) + java + " " +
-                    (echoed.empty() ? "" : echoed + " ") +
-                    "-Xmx1g p/Main f1",
+                    (echoed.empty() ? "" : echoed + " ") + "-Xmx1g p/Main f1",
                 echo)
           << context;
     }
@@ -499,10 +497,9 @@ TEST_F(jniVmUnixTest, unexecutableJavaEndsOnlyTheChildWith127) {
     strings reported = splitLines(err.finish());
 
     EXPECT_EQ(127, vm.getExitCode()) << c.name;
-    EXPECT_EQ(
-        runtimeLine(java) + java + " Main" + "after run in " +
-            std::to_string(testProcess) + "\n",
-        written);
+    EXPECT_EQ(runtimeLine(java) + java + " Main" + "after run in " +
+                  std::to_string(testProcess) + "\n",
+              written);
     ASSERT_EQ(1u, reported.size()) << c.name;
     EXPECT_NE(std::string::npos, reported[0].find(java)) << reported[0];
     EXPECT_NE(std::string::npos, reported[0].find(strerror(c.error)))
@@ -592,9 +589,9 @@ TEST_F(jniVmUnixTest, javaKeepsTheSignalsTheCallerIgnoredAndNoOthers) {
   sigaction(SIGCHLD, &ignore, &previousChild);
   std::string ignored = scratch / "ignored";
   childRunner vm;
-  vm.setJavaPath(copy(standIn(
-      "j/bin/java",
-      "grep '^SigIgn:' /proc/$$/status > '" + ignored + "'; exit 6")));
+  vm.setJavaPath(
+      copy(standIn("j/bin/java", "grep '^SigIgn:' /proc/$$/status > '" +
+                                     ignored + "'; exit 6")));
   vm.setMainClass(copy("Main"));
   vm.run();
   struct sigaction childAfter;
@@ -632,26 +629,32 @@ std::string cacheStandIn(const std::string& home, const std::string& version,
     writeFile(home + "/release", "JAVA_VERSION=\"" + version + "\"\n");
   writeFile(home + "/bin/java",
             "#!/bin/sh\n"
-            "echo \"$*\" >> '" + runs + "'\n"
-            "home='" + home + "'\n"
-            "list=; classes=; archive=; dump=\n"
-            "for a in \"$@\"; do case $a in\n"
-            "  -XX:DumpLoadedClassList=*) list=${a#*=} ;;\n"
-            "  -XX:SharedClassListFile=*) classes=${a#*=} ;;\n"
-            "  -XX:SharedArchiveFile=*) archive=${a#*=} ;;\n"
-            "  -Xshare:dump) dump=yes ;;\n"
-            "esac; done\n"
-            "[ -n \"$list\" ] && printf 'java/lang/Object\\nMain\\nMa' > \"$list\"\n"
-            "[ -z \"$dump\" ] && exit 0\n"
-            "env | grep -E '^(JAVA_TOOL_OPTIONS|JDK_JAVA_OPTIONS|_JAVA_OPTIONS)=' "
-            ">> \"$home/dump-environment\"\n"
-            "if [ -f \"$home/dump-waits\" ]; then\n"
-            "  : > \"$home/dump-started\"\n"
-            "  while [ -f \"$home/dump-waits\" ]; do sleep 0.01; done\n"
-            "fi\n"
-            "[ -f \"$home/dump-fails\" ] && exit 1\n"
-            "cat \"$classes\" > \"$archive\"\n"
-            "chmod 0444 \"$archive\"\n",  // as Java 17 leaves it
+            "echo \"$*\" >> '" +
+                runs +
+                "'\n"
+                "home='" +
+                home +
+                "'\n"
+                "list=; classes=; archive=; dump=\n"
+                "for a in \"$@\"; do case $a in\n"
+                "  -XX:DumpLoadedClassList=*) list=${a#*=} ;;\n"
+                "  -XX:SharedClassListFile=*) classes=${a#*=} ;;\n"
+                "  -XX:SharedArchiveFile=*) archive=${a#*=} ;;\n"
+                "  -Xshare:dump) dump=yes ;;\n"
+                "esac; done\n"
+                "[ -n \"$list\" ] && printf 'java/lang/Object\\nMain\\nMa' > "
+                "\"$list\"\n"
+                "[ -z \"$dump\" ] && exit 0\n"
+                "env | grep -E "
+                "'^(JAVA_TOOL_OPTIONS|JDK_JAVA_OPTIONS|_JAVA_OPTIONS)=' "
+                ">> \"$home/dump-environment\"\n"
+                "if [ -f \"$home/dump-waits\" ]; then\n"
+                "  : > \"$home/dump-started\"\n"
+                "  while [ -f \"$home/dump-waits\" ]; do sleep 0.01; done\n"
+                "fi\n"
+                "[ -f \"$home/dump-fails\" ] && exit 1\n"
+                "cat \"$classes\" > \"$archive\"\n"
+                "chmod 0444 \"$archive\"\n",  // as Java 17 leaves it
             0755);
   return home + "/bin/java";
 }
@@ -771,14 +774,16 @@ TEST_F(jniVmUnixTest, startupCacheListsClassesAndCreatesTheArchiveAfterwards) {
     std::string first = launchWithCache(java, cache, runs, options);
     std::string key = listedKey(first, cache);
     ASSERT_EQ(16u, key.size()) << first;
-    EXPECT_TRUE(has(first, "-XX:DumpLoadedClassList=" + cache + "/" + key +
-                               ".classlist.")) << first;
+    EXPECT_TRUE(has(
+        first, "-XX:DumpLoadedClassList=" + cache + "/" + key + ".classlist."))
+        << first;
     EXPECT_TRUE(has(first, " -Xlog:cds*=off")) << first;
     EXPECT_EQ(c.java24, has(first, " -Xlog:aot*=off")) << first;
 
     ASSERT_TRUE(creationEnded(cache, key, ".jsa.ok"))
         << ::testing::PrintToString(directoryEntries(cache));
-    EXPECT_EQ((strings{key + ".jsa", key + ".jsa.ok"}), directoryEntries(cache));
+    EXPECT_EQ((strings{key + ".jsa", key + ".jsa.ok"}),
+              directoryEntries(cache));
     std::string archive = cache + "/" + key + ".jsa";
     EXPECT_EQ("java/lang/Object\nMain\n", readFile(archive));
     struct stat status;
@@ -792,7 +797,8 @@ TEST_F(jniVmUnixTest, startupCacheListsClassesAndCreatesTheArchiveAfterwards) {
     EXPECT_TRUE(has(made[0], " -cp " + java + " -XX:SharedClassListFile=" +
                                  cache + "/" + key + ".classlist.creating."))
         << made[0];
-    EXPECT_TRUE(has(made[0], " -XX:SharedArchiveFile=" + archive + ".creating."))
+    EXPECT_TRUE(
+        has(made[0], " -XX:SharedArchiveFile=" + archive + ".creating."))
         << made[0];
     EXPECT_FALSE(has(made[0], "agent") || has(made[0], "gc.log") ||
                  has(made[0], "s3cret") || has(made[0], "Main"))
@@ -861,7 +867,8 @@ TEST_F(jniVmUnixTest, startupCacheRemakesWhatIsDamagedAndDropsOtherKeys) {
   ASSERT_TRUE(creationEnded(cache, key, ".jsa.ok"));
   EXPECT_EQ("java/lang/Object\nMain\n", readFile(archive));
   EXPECT_EQ((strings{key + ".jsa", key + ".jsa.ok"}), directoryEntries(cache));
-  EXPECT_TRUE(has(launchWithCache(java, cache, runs), "-XX:SharedArchiveFile="));
+  EXPECT_TRUE(
+      has(launchWithCache(java, cache, runs), "-XX:SharedArchiveFile="));
 
   const std::string stale = "0123456789abcdef.classlist.Xy12Zw";
   for (const char* name : {"mine.jsa", "notes.txt", stale.c_str()}) {
@@ -875,9 +882,9 @@ TEST_F(jniVmUnixTest, startupCacheRemakesWhatIsDamagedAndDropsOtherKeys) {
   ASSERT_EQ(16u, newKey.size()) << changed;
   EXPECT_NE(key, newKey);
   ASSERT_TRUE(creationEnded(cache, newKey, ".jsa.ok"));
-  EXPECT_EQ((strings{newKey + ".jsa", newKey + ".jsa.ok", "mine.jsa",
-                     "notes.txt"}),
-            directoryEntries(cache));
+  EXPECT_EQ(
+      (strings{newKey + ".jsa", newKey + ".jsa.ok", "mine.jsa", "notes.txt"}),
+      directoryEntries(cache));
 }
 
 // One creation per key at a time: a launch that meets a creation under way
@@ -905,13 +912,15 @@ TEST_F(jniVmUnixTest, startupCacheCreatesOneArchiveAtATime) {
   const std::string& meanwhile = launch.run;
   const std::string& traced = launch.traced;
   EXPECT_EQ("-cp " + java + " Main", meanwhile);
-  EXPECT_TRUE(has(traced, "startup cache: none (another launch is creating it)\n"))
+  EXPECT_TRUE(
+      has(traced, "startup cache: none (another launch is creating it)\n"))
       << traced;
 
   unlink((home + "/dump-waits").c_str());
   ASSERT_TRUE(creationEnded(cache, key, ".jsa.ok"));
   EXPECT_EQ((strings{key + ".jsa", key + ".jsa.ok"}), directoryEntries(cache));
-  EXPECT_TRUE(has(launchWithCache(java, cache, runs), "-XX:SharedArchiveFile="));
+  EXPECT_TRUE(
+      has(launchWithCache(java, cache, runs), "-XX:SharedArchiveFile="));
 }
 
 // A creation that fails leaves a note: launches run without a cache and
@@ -930,8 +939,9 @@ TEST_F(jniVmUnixTest, startupCacheDoesNotRetryAFailedCreationForADay) {
   const std::string& next = launch.run;
   const std::string& traced = launch.traced;
   EXPECT_EQ("-cp " + java + " Main", next);
-  EXPECT_TRUE(has(traced, "startup cache: none (creating the cache failed "
-                          "within the last day)\n"))
+  EXPECT_TRUE(has(traced,
+                  "startup cache: none (creating the cache failed "
+                  "within the last day)\n"))
       << traced;
 
   unlink((home + "/dump-fails").c_str());
@@ -968,8 +978,8 @@ TEST_F(jniVmUnixTest, startupCacheStaysOutOfTheWayWhenItCannotWork) {
        "the runtime's version is unknown"},
       {"directory under a file", "17", scratch / "aFile/cache", nullptr, "",
        "aFile/cache': Not a directory"},
-      {"directory on the class path", "17", scratch / "cacheDirectory",
-       nullptr, classes, "'" + classes + "' on the class path is a directory"},
+      {"directory on the class path", "17", scratch / "cacheDirectory", nullptr,
+       classes, "'" + classes + "' on the class path is a directory"},
       {"conflicting environment", "17", scratch / "cacheEnvironment",
        "-Xmx1g -Xshare:off", "", "JAVA_TOOL_OPTIONS holds '-Xshare:off'"},
   };
@@ -980,8 +990,8 @@ TEST_F(jniVmUnixTest, startupCacheStaysOutOfTheWayWhenItCannotWork) {
     else
       unsetenv("JAVA_TOOL_OPTIONS");
     std::string java = cacheStandIn(scratch / c.name, c.version, runs);
-    tracedLaunch launch = launchTraced(scratch / "out", java, c.cache, runs,
-                                       {}, c.classPathEntry);
+    tracedLaunch launch = launchTraced(scratch / "out", java, c.cache, runs, {},
+                                       c.classPathEntry);
     const std::string& run = launch.run;
     const std::string& traced = launch.traced;
     std::string entry = c.classPathEntry.empty() ? java : c.classPathEntry;

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "util/pathServices.h"
-#include "util/strings.h"
+#include "runners/inProcess/jniVmMac.h"
 #include "runtime/javaRuntimeSearch.h"
 #include "runtime/runtimeHome.h"
-#include "runners/inProcess/jniVmMac.h"
+#include "util/pathServices.h"
+#include "util/strings.h"
 
 namespace {
 
@@ -45,9 +45,8 @@ std::string findJvmLibrary(const std::string& program) {
 }  // namespace
 
 jniCreateVmFunction loadJniCreateVm(javaVm* vm) {
-  javaRuntimeChoice choice =
-      chooseJavaRuntime(vm->getJavaProgram(), vm->getJavaVersionRange(),
-                        vm->getCarriedRuntime());
+  javaRuntimeChoice choice = chooseJavaRuntime(
+      vm->getJavaProgram(), vm->getJavaVersionRange(), vm->getCarriedRuntime());
   traceRuntimeChoice(choice);
   vm->setJavaPath(createStringCopy(choice.program.c_str()));
   const char* program = choice.program.c_str();
@@ -58,11 +57,11 @@ jniCreateVmFunction loadJniCreateVm(javaVm* vm) {
   // Never closed: the VM lives until the process ends.
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL);
   if (!handle)
-    throwMessage("Unable to load the Java VM of the runtime '%s': %s",
-                 program, dlerror());
+    throwMessage("Unable to load the Java VM of the runtime '%s': %s", program,
+                 dlerror());
   void* entry = dlsym(handle, "JNI_CreateJavaVM");
   if (!entry)
-    throwMessage("Unable to load the Java VM of the runtime '%s': %s",
-                 program, dlerror());
+    throwMessage("Unable to load the Java VM of the runtime '%s': %s", program,
+                 dlerror());
   return reinterpret_cast<jniCreateVmFunction>(entry);
 }

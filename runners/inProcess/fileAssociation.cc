@@ -14,8 +14,8 @@ class utfArguments {
   utfArguments(JNIEnv* env, jstring a, jstring b, jstring c, jstring d)
       : env(env), strings{a, b, c, d} {
     for (int i = 0; i < 4; i++)
-      chars[i] = strings[i] ? env->GetStringUTFChars(strings[i], nullptr)
-                            : nullptr;
+      chars[i] =
+          strings[i] ? env->GetStringUTFChars(strings[i], nullptr) : nullptr;
   }
   ~utfArguments() {
     for (int i = 0; i < 4; i++)
@@ -33,14 +33,12 @@ class utfArguments {
 
 JNINativeMethod methods[2] = {
     {const_cast<char*>("checkAssociation0"),
-     const_cast<char*>(
-         "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;"
-         "Ljava/lang/String;)Z"),
+     const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;"
+                       "Ljava/lang/String;)Z"),
      reinterpret_cast<void*>(checkAssociation_stub)},
     {const_cast<char*>("addAssociation0"),
-     const_cast<char*>(
-         "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;"
-         "Ljava/lang/String;)V"),
+     const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;"
+                       "Ljava/lang/String;)V"),
      reinterpret_cast<void*>(addAssociation_stub)},
 };
 

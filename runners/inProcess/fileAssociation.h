@@ -14,16 +14,15 @@ extern JNINativeMethod methods[2];
 // one they obtained.
 jboolean JNICALL checkAssociation_stub(JNIEnv* env, jclass cls, jstring a,
                                        jstring b, jstring c, jstring d);
-void JNICALL addAssociation_stub(JNIEnv* env, jclass cls, jstring a,
-                                 jstring b, jstring c, jstring d);
+void JNICALL addAssociation_stub(JNIEnv* env, jclass cls, jstring a, jstring b,
+                                 jstring c, jstring d);
 
 // What the natives do, the same on every platform: nothing changes on the
 // system; under "+DEBUG" each echoes its call on standard output (a null
 // string shows as "(null)"), and checkAssociation always answers 0.
 int checkAssociation(const char* a, const char* b, const char* c,
                      const char* d);
-void addAssociation(const char* a, const char* b, const char* c,
-                    const char* d);
+void addAssociation(const char* a, const char* b, const char* c, const char* d);
 
 // Writes "<name>(a, b, c, d)\n" on standard output, with "(null)" for a null
 // string.

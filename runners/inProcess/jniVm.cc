@@ -60,8 +60,8 @@ void jniVm::run(launchContext& launch) {
     // The class list is made and registered for removal as one step.
     terminationSignalsHeld held;
     cacheHolder = std::make_unique<startupCache>(
-        getStartupCacheDirectory(), executable.get(), parts,
-        library.c_str(), version, startupCache::inProcess, readJarClassPath);
+        getStartupCacheDirectory(), executable.get(), parts, library.c_str(),
+        version, startupCache::inProcess, readJarClassPath);
     if (!cacheHolder->getListFile().empty())
       launch.addTempFile(cacheHolder->getListFile().c_str());
   }
@@ -91,8 +91,8 @@ void jniVm::run(launchContext& launch) {
 
 void jniVm::createVm(jniCreateVmFunction create, const javaCommandLine& line) {
   std::vector<JavaVMOption> options;
-  options.push_back({const_cast<char*>("exit"),
-                     reinterpret_cast<void*>(exitHook)});
+  options.push_back(
+      {const_cast<char*>("exit"), reinterpret_cast<void*>(exitHook)});
   for (char* option : line.getOptions()) options.push_back({option, nullptr});
   line.echoHead(javaPath ? javaPath : "java");
   fflush(stdout);
@@ -155,8 +155,7 @@ jstring jniVm::platformToJavaString(const char* s) {
   jsize length = (jsize)strlen(s);
   jbyteArray bytes = env->NewByteArray(length);
   if (!bytes) return nullptr;
-  env->SetByteArrayRegion(bytes, 0, length,
-                          reinterpret_cast<const jbyte*>(s));
+  env->SetByteArrayRegion(bytes, 0, length, reinterpret_cast<const jbyte*>(s));
   jstring result =
       static_cast<jstring>(env->NewObject(stringClass, constructor, bytes));
   env->DeleteLocalRef(bytes);

@@ -14,8 +14,7 @@ class launchContext;
 class startupCache;
 
 // The signature of JNI_CreateJavaVM.
-typedef jint(JNICALL* jniCreateVmFunction)(JavaVM** vm, void** env,
-                                           void* args);
+typedef jint(JNICALL* jniCreateVmFunction)(JavaVM** vm, void** env, void* args);
 
 // Carries a pending Java exception out of a JNI call; run() catches it.
 class jniException {

@@ -46,11 +46,11 @@ TEST(jniVmMac, aRuntimeThatCannotBeLoadedIsNamed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
     unlink((dir / "jdk/lib/server/libjvm.so").c_str());
-    if (!c.library.empty()) writeFile(dir / "jdk/lib/server/libjvm.so", c.library);
+    if (!c.library.empty())
+      writeFile(dir / "jdk/lib/server/libjvm.so", c.library);
     jniVmMac vm;
     vm.setJavaPath(createStringCopy(c.javaPath.c_str()));
-    std::string message =
-        thrownMessage([&] { vm.getJniCreateVmPtr(nullptr); });
+    std::string message = thrownMessage([&] { vm.getJniCreateVmPtr(nullptr); });
     EXPECT_EQ(0u, message.rfind(c.expected, 0)) << message;
   }
 }

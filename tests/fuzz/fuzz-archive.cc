@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (found != (comment != nullptr)) abort();
   if (comment) {
-    const char* tail = reinterpret_cast<const char*>(&file[file.size() - length]);
+    const char* tail =
+        reinterpret_cast<const char*>(&file[file.size() - length]);
     size_t expected = strnlen(tail, length);
     if (strlen(comment) != expected || memcmp(comment, tail, expected) != 0)
       abort();

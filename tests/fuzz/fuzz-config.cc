@@ -8,8 +8,8 @@
 #include <string>
 
 #include "config/configFile.h"
-#include "util/strings.h"
 #include "launch/idleVm.h"
+#include "util/strings.h"
 
 namespace {
 

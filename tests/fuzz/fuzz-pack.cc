@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "pack/jarMerge.h"
-#include "pack/packer.h"
 #include "archive/zipFormat.h"
 #include "archive/zipReader.h"
 #include "archive/zipWriter.h"
+#include "pack/jarMerge.h"
+#include "pack/packer.h"
 
 namespace {
 
@@ -63,8 +63,7 @@ const char kComment[] = "mainclass fuzz.Main\n";
 // and Java reads it.
 bool libzipMisreadsAsUtf8(const unsigned char* text, size_t length) {
   for (size_t i = 0; i < length; i++)
-    if (text[i] < 0x20 && text[i] != '\t' && text[i] != '\r' &&
-        text[i] != '\n')
+    if (text[i] < 0x20 && text[i] != '\t' && text[i] != '\r' && text[i] != '\n')
       return true;
   return false;
 }
@@ -126,15 +125,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string input = scratchFile("/tmp/fuzz-pack-in-XXXXXX");
   static const std::string output = scratchFile("/tmp/fuzz-pack-out-XXXXXX");
   static const bool cleanup = atexit([] {
-    unlink(input.c_str());
-    unlink(output.c_str());
-  }) == 0;
+                                unlink(input.c_str());
+                                unlink(output.c_str());
+                              }) == 0;
   (void)cleanup;
   if (size == 0) return 0;
   std::string image((data[0] >> 1) * 37, '\x7f');
   bool merged = data[0] & 1;
-  writeWhole(input, std::string(reinterpret_cast<const char*>(data) + 1,
-                                size - 1));
+  writeWhole(input,
+             std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
 
   stringSink sink;
   size_t planned;

@@ -33,10 +33,22 @@ namespace {
 
 extern "C" char** environ;
 
-enum kind { plain, exportenv, restart, argumentFile, forward, terminated,
-            terminatedWhileWaiting, kinds };
-const char* const kNames[kinds] = {"plain", "exportenv", "restart",
-                                   "argument file", "+SHELL", "SIGTERM",
+enum kind {
+  plain,
+  exportenv,
+  restart,
+  argumentFile,
+  forward,
+  terminated,
+  terminatedWhileWaiting,
+  kinds
+};
+const char* const kNames[kinds] = {"plain",
+                                   "exportenv",
+                                   "restart",
+                                   "argument file",
+                                   "+SHELL",
+                                   "SIGTERM",
                                    "SIGTERM to a waiting launcher"};
 
 // Accepts connections on a port of 127.0.0.1 and keeps each one's message
@@ -106,7 +118,8 @@ outcome launch(const std::vector<std::string>& argv,
   for (char** e = environ; *e; e++) env.push_back(*e);
   env.insert(env.end(), extra.begin(), extra.end());
   std::vector<char*> args, envp;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
@@ -145,7 +158,8 @@ std::vector<pid_t> processesWith(const std::string& marker) {
   while (struct dirent* entry = readdir(proc)) {
     pid_t pid = atoi(entry->d_name);
     if (pid <= 0 || pid == getpid()) continue;
-    std::string cmdline = readFile("/proc/" + std::string(entry->d_name) + "/cmdline");
+    std::string cmdline =
+        readFile("/proc/" + std::string(entry->d_name) + "/cmdline");
     if (cmdline.find(marker) != std::string::npos) found.push_back(pid);
   }
   closedir(proc);
@@ -182,11 +196,13 @@ int main(int argc, char** argv) {
 
   // One packed program per kind of launch, in the scratch directory whose
   // name is in every command line.
-  const std::string base = "vmparam -XX:-UsePerfData\nmainclass hardening.Main\n";
+  const std::string base =
+      "vmparam -XX:-UsePerfData\nmainclass hardening.Main\n";
   std::string jars = dir / "jars";
   mkdir(jars.c_str(), 0755);
   for (int i = 0; i < 5000; i++)
-    writeFile(jars + "/library-with-a-long-name-" + std::to_string(i) + ".jar", "");
+    writeFile(jars + "/library-with-a-long-name-" + std::to_string(i) + ".jar",
+              "");
   const std::string comments[kinds] = {
       base,
       base + "exportenv\n",
@@ -198,7 +214,8 @@ int main(int argc, char** argv) {
   std::string apps[kinds];
   for (int k = 0; k < kinds; k++) {
     apps[k] = dir / ("app" + std::to_string(k));
-    packExecutable(LAUNCHER_UNIX, FIXTURE_DIR "/hardeningApp.jar", comments[k], apps[k]);
+    packExecutable(LAUNCHER_UNIX, FIXTURE_DIR "/hardeningApp.jar", comments[k],
+                   apps[k]);
   }
   const std::vector<std::string> environment = {"STRESS_MARKER=" + marker};
 
@@ -270,8 +287,9 @@ int main(int argc, char** argv) {
   std::vector<std::thread> workers;
   for (int t = 0; t < atATime; t++) workers.emplace_back(worker, 1234 + t);
   for (std::thread& t : workers) t.join();
-  double seconds = std::chrono::duration<double>(
-                       std::chrono::steady_clock::now() - start).count();
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
 
   // Let the last Java programs that were sent a signal end.
   std::vector<pid_t> left;
@@ -282,7 +300,8 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> temporaries = temporariesWith(marker);
   std::vector<std::string> argumentFiles = temporariesWith(jars);
-  temporaries.insert(temporaries.end(), argumentFiles.begin(), argumentFiles.end());
+  temporaries.insert(temporaries.end(), argumentFiles.begin(),
+                     argumentFiles.end());
   std::multiset<std::string> received = instance.received();
   bool messagesHeld = received == expectedMessages;
 
@@ -292,15 +311,17 @@ int main(int argc, char** argv) {
     failedTotal += failed[k];
     mix += (mix.empty() ? "" : ", ") + std::to_string(ran[k]) + " " + kNames[k];
   }
-  bool held = failedTotal == 0 && messagesHeld && left.empty() && temporaries.empty();
-  printf("stress: %d launches, %d at a time, in %.1f s (%s): %s; "
-         "%zu of %zu forwarded messages arrived whole and once; "
-         "%zu Java programs and %zu temporary files left -> %s\n",
-         launches, atATime, seconds, mix.c_str(),
-         failedTotal ? (std::to_string(failedTotal) + " ended wrongly").c_str()
-                     : "every status and output as expected",
-         messagesHeld ? received.size() : (size_t)0, expectedMessages.size(),
-         left.size(), temporaries.size(), held ? "held" : "FAILED");
+  bool held =
+      failedTotal == 0 && messagesHeld && left.empty() && temporaries.empty();
+  printf(
+      "stress: %d launches, %d at a time, in %.1f s (%s): %s; "
+      "%zu of %zu forwarded messages arrived whole and once; "
+      "%zu Java programs and %zu temporary files left -> %s\n",
+      launches, atATime, seconds, mix.c_str(),
+      failedTotal ? (std::to_string(failedTotal) + " ended wrongly").c_str()
+                  : "every status and output as expected",
+      messagesHeld ? received.size() : (size_t)0, expectedMessages.size(),
+      left.size(), temporaries.size(), held ? "held" : "FAILED");
   for (const std::string& f : failures) printf("  %s\n", f.c_str());
   for (pid_t pid : left) {
     printf("  left running: %d\n", pid);

@@ -1,24 +1,23 @@
-#include <dirent.h>
-
-#include <algorithm>
 #include "tests/support/testSupport.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <glob.h>
 #include <grp.h>
-#include <poll.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -47,8 +46,7 @@ scratchDirectory::scratchDirectory() {
   root = canonicalPath(pattern);
 }
 
-static int removeEntry(const char* path, const struct stat*, int,
-                       struct FTW*) {
+static int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
   chmod(path, 0700);
   remove(path);
   return 0;
@@ -130,8 +128,8 @@ bool setsVariable(const std::vector<std::string>& environment,
 }
 
 // A copy of launcher-unix: an ELF program in a scratch directory, or the
-// built one or its twin, that does not link the Java VM as launcher-mac does (the VM
-// is far too slow and noisy under valgrind).
+// built one or its twin, that does not link the Java VM as launcher-mac does
+// (the VM is far too slow and noisy under valgrind).
 bool isLauncherUnixCopy(const std::string& program) {
   std::string name = program.substr(program.rfind('/') + 1);
   if (program.rfind("/tmp/launcher-test-", 0) != 0 && name != "launcher-unix" &&
@@ -196,9 +194,14 @@ runResult runProgramAs(const std::string& program,
       throw std::runtime_error("LAUNCHER_VALGRIND is set, valgrind is missing");
     // No gdb server: it would leave its pipes in /tmp when a test kills the
     // program.
-    arguments = {executed, "--quiet", "--vgdb=no", "--error-exitcode=86",
-                 "--leak-check=full", "--errors-for-leak-kinds=definite",
-                 "--show-leak-kinds=definite", program};
+    arguments = {executed,
+                 "--quiet",
+                 "--vgdb=no",
+                 "--error-exitcode=86",
+                 "--leak-check=full",
+                 "--errors-for-leak-kinds=definite",
+                 "--show-leak-kinds=definite",
+                 program};
     arguments.insert(arguments.end(), argv.begin() + 1, argv.end());
   }
 
@@ -267,8 +270,8 @@ runResult runProgramAs(const std::string& program,
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status)
-                                    : 128 + WTERMSIG(status);
+  result.status =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
 
@@ -288,8 +291,7 @@ std::set<std::string> environmentDumps() {
   std::set<std::string> names;
   glob_t found;
   if (glob("/tmp/tavimor-envdump-*", 0, nullptr, &found) == 0) {
-    for (size_t i = 0; i < found.gl_pathc; i++)
-      names.insert(found.gl_pathv[i]);
+    for (size_t i = 0; i < found.gl_pathc; i++) names.insert(found.gl_pathv[i]);
     globfree(&found);
   }
   return names;

@@ -94,8 +94,8 @@ const char* launcherUnixProgram();
 // With LAUNCHER_VALGRIND set in the program's environment, a launcher-unix
 // copy (an ELF program in a scratch directory, or one named launcher-unix
 // or launcher-unix-dynamic, that does not link the Java VM) started with
-// itself as argument 0 runs under valgrind's memcheck instead: a memory error or a definite leak ends
-// it with status 86 and the report is in `err`.
+// itself as argument 0 runs under valgrind's memcheck instead: a memory error
+// or a definite leak ends it with status 86 and the report is in `err`.
 runResult runProgram(const std::vector<std::string>& argv,
                      const runOptions& options = runOptions());
 

@@ -108,9 +108,10 @@ std::string craftZip(const std::vector<craftedEntry>& entries) {
   std::string out;
   std::vector<headerValues> headers;
   for (const craftedEntry& entry : entries) {
-    std::string stored = entry.deflated ? deflateContent(entry.content) : entry.content;
-    headerValues v{entry.name, entry.deflated ? 8 : 0, crcOf(entry.content),
-                   stored.size(), entry.content.size(), out.size()};
+    std::string stored =
+        entry.deflated ? deflateContent(entry.content) : entry.content;
+    headerValues v{entry.name,    entry.deflated ? 8 : 0, crcOf(entry.content),
+                   stored.size(), entry.content.size(),   out.size()};
     if (entry.declaredSize) {
       v.size = *entry.declaredSize;
       v.sizeInZip64 = true;
@@ -192,14 +193,15 @@ std::string craftZerosArchive(int count, uint64_t size,
   std::string out;
   std::vector<headerValues> headers;
   if (first) {
-    headerValues v{first->name, 0, crcOf(first->content),
-                   first->content.size(), first->content.size(), 0};
+    headerValues v{first->name,           0,
+                   crcOf(first->content), first->content.size(),
+                   first->content.size(), 0};
     out += localHeader(v) + first->content;
     headers.push_back(v);
   }
   for (int i = 0; i < count; i++) {
-    headerValues v{"zeros/" + std::to_string(i), 8, crc, data.size(), size,
-                   out.size()};
+    headerValues v{
+        "zeros/" + std::to_string(i), 8, crc, data.size(), size, out.size()};
     v.sizeInZip64 = size >= 0xffffffff;
     out += localHeader(v) + data;
     headers.push_back(v);

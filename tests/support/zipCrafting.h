@@ -39,8 +39,8 @@ std::string craftSharedEntryArchive(const std::string& name,
 // holding `size` zero bytes (a multiple of 1 MiB), made without ever
 // holding that content: about 1 KiB of deflate data per MiB. The first
 // entry is `first`, when given (a manifest, say), stored.
-std::string craftZerosArchive(int count, uint64_t size,
-                              const std::optional<craftedEntry>& first =
-                                  std::nullopt);
+std::string craftZerosArchive(
+    int count, uint64_t size,
+    const std::optional<craftedEntry>& first = std::nullopt);
 
 #endif

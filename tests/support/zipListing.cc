@@ -34,13 +34,13 @@ zipListing listArchive(const std::string& path) {
     return listing;
   }
   int commentLength = 0;
-  const char* comment = zip_get_archive_comment(archive.get(), &commentLength,
-                                                ZIP_FL_ENC_RAW);
+  const char* comment =
+      zip_get_archive_comment(archive.get(), &commentLength, ZIP_FL_ENC_RAW);
   if (comment) listing.comment.assign(comment, (size_t)commentLength);
   zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   for (zip_int64_t i = 0; i < count; i++) {
-    const char* name = zip_get_name(archive.get(), (zip_uint64_t)i,
-                                    ZIP_FL_ENC_RAW);
+    const char* name =
+        zip_get_name(archive.get(), (zip_uint64_t)i, ZIP_FL_ENC_RAW);
     std::string entryName = name ? name : "";
     std::unique_ptr<zip_file_t, entryCloser> file(
         zip_fopen_index(archive.get(), (zip_uint64_t)i, 0));
