@@ -4,15 +4,26 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "archive/elfImage.h"
 #include "archive/runtimeRegion.h"
+#include "pack/moduleChoice.h"
 #include "util/fileHandles.h"
+#include "util/pathText.h"
 #include "util/posixFile.h"
 #include "util/strings.h"
 
 namespace {
+
+// `bytes` as megabytes with one decimal: "32.0 MB".
+std::string megabytes(uint64_t bytes) {
+  char text[32];
+  snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
+  return text;
+}
 
 // The region that the file at `path` carries, found as the launcher finds
 // it; false when there is none. Throws when its header is damaged.
@@ -107,4 +118,25 @@ void checkRuntimeLauncher(const std::string& launcher) {
         "launcher '%s' cannot carry a Java runtime: it is no ELF "
         "program that ends with its section header table",
         launcher.c_str());
+}
+
+std::string describeRuntimeRegion(const unsigned char* bytes,
+                                  const checkedRegion& region) {
+  std::string release = readRegionFile(bytes, region, "release");
+  std::string version;
+  for (const std::string& line : textLines(release))
+    if (line.compare(0, 13, "JAVA_VERSION=") == 0)
+      version = trimmed(line.substr(13), "\"");
+  std::set<std::string> modules = parseReleaseModules(release);
+  std::string list;
+  for (const std::string& module : modules)
+    list += (list.empty() ? "" : ", ") + module;
+  uint64_t extracted = 0;
+  for (const runtimeEntry& entry : region.entries) extracted += entry.size;
+  return "Java " +
+         (version.empty() ? std::to_string(region.header.version) : version) +
+         ", " + std::to_string(modules.size()) +
+         (modules.size() == 1 ? " module (" : " modules (") + list + "), " +
+         megabytes(region.header.length) + " in the file, " +
+         megabytes(extracted) + " extracted";
 }

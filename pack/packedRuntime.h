@@ -44,6 +44,12 @@ bool carriesRuntime(const std::string& path);
 // by a line feed; "" when it carries none.
 std::string createRuntimeShowText(const std::string& path);
 
+// What "--show" and packing say about a checked region at `bytes`: "Java
+// 17.0.15, 8 modules (java.base, ...), 32.0 MB in the file, 79.4 MB
+// extracted", from its release file.
+std::string describeRuntimeRegion(const unsigned char* bytes,
+                                  const checkedRegion& region);
+
 // Checks that the launcher image `launcher` can carry a runtime: an ELF
 // image that ends where its section header table ends, which is where the
 // launcher looks for one. Throws otherwise.

@@ -17,10 +17,8 @@
 #include <mutex>
 #include <thread>
 
-#include "pack/moduleChoice.h"
 #include "util/canonicalPath.h"
 #include "util/fileHandles.h"
-#include "util/pathText.h"
 #include "util/posixFile.h"
 #include "util/strings.h"
 
@@ -156,12 +154,6 @@ std::vector<deflatedChunk> deflateChunks(
 
 }  // namespace
 
-std::string megabytes(uint64_t bytes) {
-  char text[32];
-  snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
-  return text;
-}
-
 void writeRuntimeRegion(const std::string& image, int version,
                         const std::string& path) {
   std::string realRoot = canonicalPathOf(image);
@@ -261,25 +253,4 @@ std::string readRegionFile(const unsigned char* bytes,
     return content;
   }
   return "";
-}
-
-std::string describeRuntimeRegion(const unsigned char* bytes,
-                                  const checkedRegion& region) {
-  std::string release = readRegionFile(bytes, region, "release");
-  std::string version;
-  for (const std::string& line : textLines(release))
-    if (line.compare(0, 13, "JAVA_VERSION=") == 0)
-      version = trimmed(line.substr(13), "\"");
-  std::set<std::string> modules = parseReleaseModules(release);
-  std::string list;
-  for (const std::string& module : modules)
-    list += (list.empty() ? "" : ", ") + module;
-  uint64_t extracted = 0;
-  for (const runtimeEntry& entry : region.entries) extracted += entry.size;
-  return "Java " +
-         (version.empty() ? std::to_string(region.header.version) : version) +
-         ", " + std::to_string(modules.size()) +
-         (modules.size() == 1 ? " module (" : " modules (") + list + "), " +
-         megabytes(region.header.length) + " in the file, " +
-         megabytes(extracted) + " extracted";
 }

@@ -1,6 +1,6 @@
 // Turning a linked runtime image (jlink's output directory) into the
-// region that a packed program carries (archive/runtimeRegion.h), checking
-// a region, and describing one for "--show".
+// region that a packed program carries (archive/runtimeRegion.h), and
+// checking a region whole.
 #ifndef LAUNCHER_PACK_RUNTIMEIMAGE_H
 #define LAUNCHER_PACK_RUNTIMEIMAGE_H
 
@@ -47,14 +47,5 @@ checkedRegion checkRuntimeRegion(const unsigned char* bytes, uint64_t length,
 std::string readRegionFile(const unsigned char* bytes,
                            const checkedRegion& region,
                            const std::string& name);
-
-// What "--show" and packing say about a region: "Java 17.0.15, 8 modules
-// (java.base, ...), 32.0 MB in the file, 79.4 MB extracted", from its
-// release file.
-std::string describeRuntimeRegion(const unsigned char* bytes,
-                                  const checkedRegion& region);
-
-// `bytes` as megabytes with one decimal: "32.0 MB".
-std::string megabytes(uint64_t bytes);
 
 #endif
