@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "archive/zipComment.h"
+#include "carried/carriedRuntime.h"
 #include "config/configFile.h"
 #include "config/environmentDump.h"
-#include "driver/carriedRuntime.h"
 #include "forwarding/forwardClient.h"
 #include "launch/javaVm.h"
 #include "launch/launchContext.h"

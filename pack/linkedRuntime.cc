@@ -17,9 +17,9 @@
 
 #include "archive/mappedFile.h"
 #include "archive/zipReader.h"
+#include "carried/runtimeImage.h"
 #include "pack/childCommand.h"
 #include "pack/moduleChoice.h"
-#include "pack/runtimeImage.h"
 #include "runtime/javaRuntimeSearch.h"
 #include "runtime/javaRuntimeVersion.h"
 #include "runtime/runtimeHome.h"

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "archive/elfImage.h"
-#include "archive/runtimeRegion.h"
+#include "carried/runtimeRegion.h"
 #include "pack/moduleChoice.h"
 #include "util/fileHandles.h"
 #include "util/pathText.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "archive/mappedFile.h"
+#include "carried/runtimeImage.h"
 #include "pack/linkedRuntime.h"
-#include "pack/runtimeImage.h"
 
 class packedRuntime {
  public:

@@ -1,4 +1,4 @@
-#include "archive/runtimeExtraction.h"
+#include "carried/runtimeExtraction.h"
 
 #include <dirent.h>
 #include <errno.h>

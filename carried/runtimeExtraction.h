@@ -20,12 +20,12 @@
 // nobody sees a half-made runtime. Installing removes the runtimes of other
 // keys (earlier versions of the program) and the temporary directories of
 // launches that died (no longer locked). A failure removes what was made.
-#ifndef LAUNCHER_ARCHIVE_RUNTIMEEXTRACTION_H
-#define LAUNCHER_ARCHIVE_RUNTIMEEXTRACTION_H
+#ifndef LAUNCHER_CARRIED_RUNTIMEEXTRACTION_H
+#define LAUNCHER_CARRIED_RUNTIMEEXTRACTION_H
 
 #include <string>
 
-#include "archive/runtimeRegion.h"
+#include "carried/runtimeRegion.h"
 
 // Returns true, filling `region`, when the file at `path` carries a
 // runtime; false when it carries none. Throws "The Java runtime inside

@@ -1,4 +1,4 @@
-#include "pack/runtimeImage.h"
+#include "carried/runtimeExtraction.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/runtimeExtraction.h"
+#include "carried/runtimeImage.h"
 #include "tests/support/testSupport.h"
 
 namespace {

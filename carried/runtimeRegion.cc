@@ -1,4 +1,4 @@
-#include "archive/runtimeRegion.h"
+#include "carried/runtimeRegion.h"
 
 #include <errno.h>
 #include <libdeflate.h>

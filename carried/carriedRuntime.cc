@@ -1,8 +1,8 @@
-#include "driver/carriedRuntime.h"
+#include "carried/carriedRuntime.h"
 
 #include <cstdio>
 
-#include "archive/runtimeExtraction.h"
+#include "carried/runtimeExtraction.h"
 #include "launch/javaVm.h"
 #include "launch/launchContext.h"
 #include "runtime/defaultClassArchive.h"

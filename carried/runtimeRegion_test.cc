@@ -1,4 +1,4 @@
-#include "archive/runtimeRegion.h"
+#include "carried/runtimeRegion.h"
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>

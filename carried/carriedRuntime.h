@@ -1,8 +1,8 @@
 // The Java runtime that a packed program carries inside its own file (see
-// archive/runtimeRegion.h): a property of the file, whatever configuration
+// carried/runtimeRegion.h): a property of the file, whatever configuration
 // source the launch reads.
-#ifndef LAUNCHER_DRIVER_CARRIEDRUNTIME_H
-#define LAUNCHER_DRIVER_CARRIEDRUNTIME_H
+#ifndef LAUNCHER_CARRIED_CARRIEDRUNTIME_H
+#define LAUNCHER_CARRIED_CARRIEDRUNTIME_H
 
 class javaVm;
 class launchContext;

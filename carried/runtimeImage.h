@@ -1,14 +1,14 @@
 // Turning a linked runtime image (jlink's output directory) into the
-// region that a packed program carries (archive/runtimeRegion.h), and
+// region that a packed program carries (carried/runtimeRegion.h), and
 // checking a region whole.
-#ifndef LAUNCHER_PACK_RUNTIMEIMAGE_H
-#define LAUNCHER_PACK_RUNTIMEIMAGE_H
+#ifndef LAUNCHER_CARRIED_RUNTIMEIMAGE_H
+#define LAUNCHER_CARRIED_RUNTIMEIMAGE_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "archive/runtimeRegion.h"
+#include "carried/runtimeRegion.h"
 
 // The chunk size and the deflate level of the regions written here: fixed,
 // so that the same image always gives the same bytes. Level 9 of

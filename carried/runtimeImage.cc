@@ -1,4 +1,4 @@
-#include "pack/runtimeImage.h"
+#include "carried/runtimeImage.h"
 
 #include <dirent.h>
 #include <errno.h>
