@@ -14,12 +14,12 @@
 
 #include "archive/mappedFile.h"
 #include "util/fileHandles.h"
+#include "util/parallelWork.h"
 #include "util/pathText.h"
 #include "util/posixFile.h"
 #include "util/privateDirectory.h"
 #include "util/removeTree.h"
 #include "util/strings.h"
-#include "util/trust.h"
 
 namespace {
 
@@ -36,16 +36,6 @@ int openDirectoryAt(int parentFd, const char* name) {
         openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   return fd;
-}
-
-// Why the status `status` of something in an extracted runtime cannot be
-// trusted, "" when it can: it must be the user's own and writable by
-// nobody else.
-std::string distrustOfOwn(const struct stat& status) {
-  uid_t user = geteuid();
-  if (status.st_uid != user)
-    return "belongs to user " + std::to_string((unsigned long)status.st_uid);
-  return distrustOf(status, user);
 }
 
 // The index of the region, read from the program file and checked.
@@ -100,17 +90,29 @@ std::string checkExtraction(int runtimeFd, const runtimeRegion& region,
   return "";
 }
 
-// Why the extraction named `name` in the directory open as `directoryFd`
-// cannot be used, "" when it can; "missing" when there is none.
-std::string checkInstalled(int directoryFd, const std::string& name,
-                           const runtimeRegion& region,
-                           const std::vector<runtimeEntry>& entries) {
+// What is found where an extraction belongs.
+struct installedCheck {
+  enum outcome { whole, missing, unusable };
+  outcome found = missing;
+  std::string reason;  // why it is unusable; "" otherwise
+};
+
+// Whether the extraction named `name` in the directory open as
+// `directoryFd` is there and whole (checkExtraction).
+installedCheck checkInstalled(int directoryFd, const std::string& name,
+                              const runtimeRegion& region,
+                              const std::vector<runtimeEntry>& entries) {
+  installedCheck check;
   fileDescriptor runtime(openDirectoryAt(directoryFd, name.c_str()));
-  if (!runtime.valid())
-    return errno == ENOENT
-               ? "missing"
-               : "its directory cannot be opened: " + reasonOf(errno);
-  return checkExtraction(runtime.get(), region, entries);
+  if (!runtime.valid()) {
+    if (errno == ENOENT) return check;
+    check.reason = "its directory cannot be opened: " + reasonOf(errno);
+  } else {
+    check.reason = checkExtraction(runtime.get(), region, entries);
+  }
+  check.found =
+      check.reason.empty() ? installedCheck::whole : installedCheck::unusable;
+  return check;
 }
 
 // One extraction in progress: its temporary directory, locked while it
@@ -144,19 +146,16 @@ class extraction {
       throwMessage(
           "The Java runtime inside '%s' is damaged: the file is cut short",
           program);
-    std::string failure = inflateRuntimeChunks(
-        mapped.data() + region.start, region.length, entries, region.chunkSize,
-        runtimeWorkThreads(),
-        [&](size_t index, uint64_t offset, const unsigned char* data,
-            size_t length) {
-          return writeChunk(entries[index], offset, data, length);
-        });
-    if (!failure.empty()) {
-      if (failure.compare(0, 1, "'") == 0)
-        throwMessage("The Java runtime inside '%s' is damaged: %s", program,
-                     failure.c_str());
-      failWith(failure);
-    }
+    std::string damage =
+        inflateRuntimeChunks(mapped.data() + region.start, region.length,
+                             entries, region.chunkSize, workThreads(),
+                             [&](size_t index, uint64_t offset,
+                                 const unsigned char* data, size_t length) {
+                               writeChunk(entries[index], offset, data, length);
+                             });
+    if (!damage.empty())
+      throwMessage("The Java runtime inside '%s' is damaged: %s", program,
+                   damage.c_str());
     fileDescriptor check(
         openat(fd.get(), kCheckFile,
                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -208,24 +207,24 @@ class extraction {
       fail(errno);
   }
 
-  // Writes one checked chunk; "" or the reason it could not be written.
-  std::string writeChunk(const runtimeEntry& entry, uint64_t offset,
-                         const unsigned char* data, size_t length) {
+  // Writes one checked chunk; throws as fail does. Runs on several threads
+  // at once: it reads only what no thread changes while they run.
+  void writeChunk(const runtimeEntry& entry, uint64_t offset,
+                  const unsigned char* data, size_t length) {
     fileDescriptor file(openat(fd.get(), entry.name.c_str(),
                                O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!file.valid()) return reasonOf(errno);
+    if (!file.valid()) fail(errno);
     const unsigned char* at = data;
     size_t left = length;
     while (left > 0) {
       ssize_t done =
           pwrite(file.get(), at, left, (off_t)(offset + (at - data)));
       if (done < 0 && errno == EINTR) continue;
-      if (done <= 0) return reasonOf(done < 0 ? errno : EIO);
+      if (done <= 0) fail(done < 0 ? errno : EIO);
       at += done;
       left -= (size_t)done;
     }
-    if (file.close() != 0) return reasonOf(errno);
-    return "";
+    if (file.close() != 0) fail(errno);
   }
 
   const char* program;
@@ -316,8 +315,8 @@ extractedRuntime provideExtractedRuntime(const char* program,
   std::string name = extractedRuntimeName(region);
   extractedRuntime result;
   result.home = directory + "/" + name;
-  std::string found = checkInstalled(directoryFd.get(), name, region, entries);
-  if (found.empty()) {
+  if (checkInstalled(directoryFd.get(), name, region, entries).found ==
+      installedCheck::whole) {
     result.note = "in place";
     return result;
   }
@@ -333,7 +332,7 @@ extractedRuntime provideExtractedRuntime(const char* program,
   extraction made(program, directory, region);
   try {
     made.run(entries);
-  } catch (char*) {
+  } catch (...) {
     made.discard();
     // Nothing of this launch stays: the program's directory goes too when
     // it holds nothing else.
@@ -344,19 +343,21 @@ extractedRuntime provideExtractedRuntime(const char* program,
   // Put in place under the directory's lock, so that checking what is
   // there and replacing it are one step for concurrent launches.
   if (flock(directoryFd.get(), LOCK_EX) != 0) made.fail(errno);
-  std::string now = checkInstalled(directoryFd.get(), name, region, entries);
-  if (now.empty()) {
+  installedCheck now = checkInstalled(directoryFd.get(), name, region, entries);
+  if (now.found == installedCheck::whole) {
     result.note = "in place (extracted by another launch at the same time)";
   } else {
-    if (now != "missing" && !removeTree(directoryFd.get(), name))
+    if (now.found == installedCheck::unusable &&
+        !removeTree(directoryFd.get(), name))
       made.fail(errno);
     if (renameat(directoryFd.get(), made.name().c_str(), directoryFd.get(),
                  name.c_str()) != 0)
       made.fail(errno);
     made.forget();
     result.madeNow = true;
-    result.note =
-        now == "missing" ? "extracted" : "extracted again (" + now + ")";
+    result.note = now.found == installedCheck::missing
+                      ? "extracted"
+                      : "extracted again (" + now.reason + ")";
     removeOthers(directoryFd.get(), name);
   }
   flock(directoryFd.get(), LOCK_UN);

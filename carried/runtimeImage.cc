@@ -10,15 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "util/canonicalPath.h"
 #include "util/fileHandles.h"
+#include "util/parallelWork.h"
 #include "util/posixFile.h"
 #include "util/strings.h"
 
@@ -107,48 +105,32 @@ std::vector<deflatedChunk> deflateChunks(
     }
   }
   std::vector<deflatedChunk> deflated(jobs.size());
-  std::atomic<size_t> next(0);
-  std::atomic<bool> failed(false);
-  std::mutex failureLock;
-  std::string failure;
-  auto work = [&]() {
-    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)>
-        deflater(libdeflate_alloc_compressor(kRuntimeDeflateLevel),
-                 libdeflate_free_compressor);
-    std::unique_ptr<unsigned char[]> input(
-        new unsigned char[kRuntimeChunkSize]);
+  doPiecesInParallel(jobs.size(), workThreads(), [&]() -> pieceWork {
+    std::shared_ptr<libdeflate_compressor> deflater(
+        libdeflate_alloc_compressor(kRuntimeDeflateLevel),
+        libdeflate_free_compressor);
+    if (!deflater) throwMessage("no memory to deflate the runtime");
     size_t bound =
         libdeflate_deflate_compress_bound(nullptr, kRuntimeChunkSize);
-    std::unique_ptr<unsigned char[]> output(new unsigned char[bound]);
-    for (size_t i = next++; i < jobs.size() && !failed && deflater;
-         i = next++) {
+    std::shared_ptr<unsigned char[]> input(
+        new unsigned char[kRuntimeChunkSize]);
+    std::shared_ptr<unsigned char[]> output(new unsigned char[bound]);
+    return [&, deflater, bound, input, output](size_t i) {
       const imageEntry& entry = entries[jobs[i].entry];
       fileDescriptor fd(openFile(entry.source.c_str(), O_RDONLY));
       ssize_t got = fd.valid() ? readAt(fd.get(), input.get(), jobs[i].length,
                                         (off_t)jobs[i].offset)
                                : -1;
-      if (got != (ssize_t)jobs[i].length) {
-        std::lock_guard<std::mutex> hold(failureLock);
-        failure = "Unable to read '" + entry.source + "': " +
-                  (got < 0 ? strerror(errno) : "it changed while it was read");
-        failed = true;
-        return;
-      }
+      if (got != (ssize_t)jobs[i].length)
+        throwMessage(
+            "Unable to read '%s': %s", entry.source.c_str(),
+            got < 0 ? strerror(errno) : "it changed while it was read");
       size_t length = libdeflate_deflate_compress(
           deflater.get(), input.get(), jobs[i].length, output.get(), bound);
       deflated[i].data.assign(reinterpret_cast<char*>(output.get()), length);
       deflated[i].crc = libdeflate_crc32(0, input.get(), jobs[i].length);
-    }
-    if (!deflater) failed = true;
-  };
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < runtimeWorkThreads() && t < jobs.size(); t++)
-    helpers.emplace_back(work);
-  work();
-  for (std::thread& helper : helpers) helper.join();
-  if (failed)
-    throwMessage("%s", failure.empty() ? "no memory to deflate the runtime"
-                                       : failure.c_str());
+    };
+  });
   return deflated;
 }
 
@@ -224,11 +206,9 @@ checkedRegion checkRuntimeRegion(const unsigned char* bytes, uint64_t length,
     checked.entries = parseRuntimeIndex(bytes + checked.header.indexOffset,
                                         checked.header, &damage);
   if (damage.empty())
-    damage =
-        inflateRuntimeChunks(bytes, length, checked.entries,
-                             checked.header.chunkSize, runtimeWorkThreads(),
-                             [](size_t, uint64_t, const unsigned char*,
-                                size_t) { return std::string(); });
+    damage = inflateRuntimeChunks(
+        bytes, length, checked.entries, checked.header.chunkSize, workThreads(),
+        [](size_t, uint64_t, const unsigned char*, size_t) {});
   if (!damage.empty())
     throwMessage("%s is not a whole Java runtime: %s", what.c_str(),
                  damage.c_str());
@@ -246,7 +226,6 @@ std::string readRegionFile(const unsigned char* bytes,
         bytes, region.header.length, {entry}, region.header.chunkSize, 1,
         [&](size_t, uint64_t offset, const unsigned char* data, size_t length) {
           memcpy(&content[offset], data, length);
-          return std::string();
         });
     if (!damage.empty())
       throwMessage("the Java runtime is damaged: %s", damage.c_str());

@@ -3,15 +3,14 @@
 #include <errno.h>
 #include <libdeflate.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <new>
 
 #include "archive/elfImage.h"
 #include "archive/zipFormat.h"
+#include "util/parallelWork.h"
 #include "util/posixFile.h"
 #include "util/strings.h"
 
@@ -102,6 +101,11 @@ class indexReader {
  private:
   const unsigned char* at;
   const unsigned char* end;
+};
+
+// Thrown by a thread that finds a chunk damaged: what is wrong.
+struct regionDamage {
+  std::string what;
 };
 
 // Reads one record into `entry`; "" or what is wrong.
@@ -299,12 +303,6 @@ uint32_t runtimeChunkLength(const runtimeEntry& entry, size_t chunk,
   return left < chunkSize ? (uint32_t)left : chunkSize;
 }
 
-unsigned runtimeWorkThreads() {
-  unsigned processors = std::thread::hardware_concurrency();
-  if (processors == 0) return 1;
-  return processors > 8 ? 8 : processors;
-}
-
 std::string inflateRuntimeChunks(const unsigned char* region,
                                  uint64_t regionLength,
                                  const std::vector<runtimeEntry>& entries,
@@ -324,60 +322,31 @@ std::string inflateRuntimeChunks(const unsigned char* region,
         return "'" + entries[e].name + "' lies outside the region";
       jobs.push_back({e, c});
     }
-  std::atomic<size_t> next(0);
-  std::atomic<bool> failed(false);
-  std::mutex failureLock;
-  std::string failure;
-  auto fail = [&](const std::string& why) {
-    std::lock_guard<std::mutex> hold(failureLock);
-    if (failure.empty()) failure = why;
-    failed = true;
-  };
-  auto work = [&]() {
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[chunkSize]);
-    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)>
-        inflater(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-    if (!inflater) {
-      fail("no memory to inflate");
-      return;
-    }
-    for (size_t i = next++; i < jobs.size() && !failed; i = next++) {
-      const runtimeEntry& entry = entries[jobs[i].entry];
-      const runtimeChunk& chunk = entry.chunks[jobs[i].chunk];
-      uint32_t length = runtimeChunkLength(entry, jobs[i].chunk, chunkSize);
-      size_t consumed = 0, inflated = 0;
-      if (libdeflate_deflate_decompress_ex(
-              inflater.get(), region + chunk.offset, chunk.compressedLength,
-              buffer.get(), length, &consumed,
-              &inflated) != LIBDEFLATE_SUCCESS ||
-          inflated != length || consumed != chunk.compressedLength) {
-        fail("'" + entry.name + "' holds damaged deflate data");
-        return;
-      }
-      if (crcOf(buffer.get(), length) != chunk.crc) {
-        fail("'" + entry.name + "' fails its CRC check");
-        return;
-      }
-      std::string refused =
-          consume(jobs[i].entry, (uint64_t)jobs[i].chunk * chunkSize,
-                  buffer.get(), length);
-      if (!refused.empty()) {
-        fail(refused);
-        return;
-      }
-    }
-  };
-  if (threads < 1) threads = 1;
-  if (threads > jobs.size()) threads = jobs.empty() ? 1 : (unsigned)jobs.size();
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads; t++) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer threads: the work is done all the same
-    }
+  try {
+    doPiecesInParallel(jobs.size(), threads, [&]() -> pieceWork {
+      std::shared_ptr<unsigned char[]> buffer(new unsigned char[chunkSize]);
+      std::shared_ptr<libdeflate_decompressor> inflater(
+          libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+      if (!inflater) throw std::bad_alloc();
+      return [&, buffer, inflater](size_t i) {
+        const runtimeEntry& entry = entries[jobs[i].entry];
+        const runtimeChunk& chunk = entry.chunks[jobs[i].chunk];
+        uint32_t length = runtimeChunkLength(entry, jobs[i].chunk, chunkSize);
+        size_t consumed = 0, inflated = 0;
+        if (libdeflate_deflate_decompress_ex(
+                inflater.get(), region + chunk.offset, chunk.compressedLength,
+                buffer.get(), length, &consumed,
+                &inflated) != LIBDEFLATE_SUCCESS ||
+            inflated != length || consumed != chunk.compressedLength)
+          throw regionDamage{"'" + entry.name + "' holds damaged deflate data"};
+        if (crcOf(buffer.get(), length) != chunk.crc)
+          throw regionDamage{"'" + entry.name + "' fails its CRC check"};
+        consume(jobs[i].entry, (uint64_t)jobs[i].chunk * chunkSize,
+                buffer.get(), length);
+      };
+    });
+  } catch (const regionDamage& damage) {
+    return damage.what;
   }
-  work();
-  for (std::thread& helper : helpers) helper.join();
-  return failure;
+  return "";
 }

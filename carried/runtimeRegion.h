@@ -115,25 +115,23 @@ uint32_t runtimeChunkLength(const runtimeEntry& entry, size_t chunk,
 
 // Called for each chunk once it is inflated and checked: the entry's index
 // in the list, the chunk's offset in the file's content, and the content.
-// Runs on several threads at once. Returns "" or why it failed, which stops
-// the work.
-typedef std::function<std::string(size_t entry, uint64_t offset,
-                                  const unsigned char* data, size_t length)>
+// Runs on several threads at once. Throws (an owned message string) to
+// stop the work.
+typedef std::function<void(size_t entry, uint64_t offset,
+                           const unsigned char* data, size_t length)>
     chunkConsumer;
 
 // Inflates every chunk of `entries` from `region` (the region's bytes,
 // `regionLength` of them) on up to `threads` threads, checks each against
-// its length and CRC, and hands it to `consume`. Returns "" when all went
-// well, else the first failure: "'<name>' holds damaged deflate data",
-// "'<name>' fails its CRC check" or what `consume` returned.
+// its length and CRC, and hands it to `consume`. Returns "" when the data
+// is whole, else the first damage found: "'<name>' holds damaged deflate
+// data", "'<name>' fails its CRC check" or "'<name>' lies outside the
+// region". What `consume` throws, or the threads' own failures (out of
+// memory), are thrown again here, on the calling thread.
 std::string inflateRuntimeChunks(const unsigned char* region,
                                  uint64_t regionLength,
                                  const std::vector<runtimeEntry>& entries,
                                  uint32_t chunkSize, unsigned threads,
                                  const chunkConsumer& consume);
-
-// The threads worth using for inflating and deflating: one per processor,
-// at most 8.
-unsigned runtimeWorkThreads();
 
 #endif

@@ -14,6 +14,7 @@
 #include "launch/javaVm.h"
 #include "launch/launchContext.h"
 #include "util/canonicalPath.h"
+#include "util/internalError.h"
 #include "util/pathServices.h"
 #include "util/processGlobals.h"
 #include "util/stringArray.h"
@@ -128,7 +129,7 @@ char* createConfigCandidate(const char* exePath) {
 }
 
 int reportFailure(char* message) {
-  printf("%s\n", message);
+  printf("%s\n", message ? message : kOutOfMemoryMessage);
   fflush(stdout);
   delete[] message;
   return -2;

@@ -30,8 +30,9 @@ void configureAndRun(javaVm* vm, launchContext& launch, char* configPath);
 // own path plus ".config".
 char* createConfigCandidate(const char* exePath);
 
-// Prints `message` (owned; freed here) on standard output followed by a
-// line feed and returns the failure status -2.
+// Prints `message` (owned; freed here; null for kOutOfMemoryMessage) on
+// standard output followed by a line feed and returns the failure status
+// -2.
 int reportFailure(char* message);
 
 #endif

@@ -3,14 +3,20 @@
 #ifndef LAUNCHER_DRIVER_LAUNCH_H
 #define LAUNCHER_DRIVER_LAUNCH_H
 
+#include <exception>
+
 #include "driver/driver.h"
 #include "driver/ownPath.h"
 #include "launch/launchContext.h"
+#include "util/internalError.h"
 #include "util/strings.h"
 #include "util/terminationSignals.h"
 
 // Runs one launch with a `Runner` built on the stack and returns the
-// process exit status: Java's exit code, or -2 after a reported failure. On
+// process exit status: Java's exit code, or -2 after a reported failure:
+// a thrown message string, or anything else thrown (createInternalError-
+// Message), reported the same way once the launch's temporary files are
+// gone. On
 // the restart code the process image is replaced instead, once the
 // launch's temporary files are gone. The launch context outlives the
 // runner, and deletes the temporary files when it goes. When the launch
@@ -37,6 +43,8 @@ int launch(int argc, char** argv) {
     }
   } catch (char* message) {
     return reportFailure(message);
+  } catch (...) {
+    return reportFailure(createInternalErrorMessage(std::current_exception()));
   }
   if (signal) endBySignal(signal);
   return code;

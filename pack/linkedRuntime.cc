@@ -250,15 +250,16 @@ linkedRuntime::linkedRuntime(const runtimeRequest& request,
                         joined(chosen, ",") + "\noptions " +
                         joined(options, " ") + "\n";
   region = cache + "/runtime-" + hashText(keyText) + ".region";
-  std::string distrust = distrustOfPrivateFile(region);
-  if (distrust.empty()) {
+  privateFileCheck check = checkPrivateFile(region);
+  if (check.found == privateFileCheck::trusted) {
     // Used now: the most recently used ones are kept.
     utimensat(AT_FDCWD, region.c_str(), nullptr, 0);
     told.push_back("runtime: reused the one linked before (" + region + ")");
     return;
   }
-  if (distrust != "is missing") {
-    told.push_back("runtime: not reusing '" + region + "', which " + distrust);
+  if (check.found == privateFileCheck::untrusted) {
+    told.push_back("runtime: not reusing '" + region + "', which " +
+                   check.reason);
     unlink(region.c_str());
   }
   link(region);
@@ -309,7 +310,8 @@ std::vector<std::string> linkedRuntime::chooseModules(
   for (const std::string& jar : jars) keyText += contentHash(jar) + "\n";
   std::string listFile = cache + "/modules-" + hashText(keyText);
   std::string listed;
-  if (distrustOfPrivateFile(listFile).empty()) listed = readSmallFile(listFile);
+  if (checkPrivateFile(listFile).found == privateFileCheck::trusted)
+    listed = readSmallFile(listFile);
   if (listed.empty()) {
     std::vector<std::string> targets, found;
     for (const std::string& jar : jars) {

@@ -1,16 +1,26 @@
 // launcher-pack: joins a launcher and an application's archives into one
 // executable, or shows the directives that such an executable carries.
 #include <cstdio>
+#include <exception>
 
 #include "pack/commandLine.h"
 #include "pack/packer.h"
+#include "util/internalError.h"
 
 namespace {
 
+// Prints `message` (owned; null for kOutOfMemoryMessage) and returns
+// `status`.
 int fail(char* message, int status) {
-  fprintf(stderr, "launcher-pack: %s\n", message);
+  fprintf(stderr, "launcher-pack: %s\n",
+          message ? message : kOutOfMemoryMessage);
   delete[] message;
   return status;
+}
+
+// The message for anything thrown that is no message string.
+char* internalError() {
+  return createInternalErrorMessage(std::current_exception());
 }
 
 }  // namespace
@@ -21,6 +31,8 @@ int main(int argc, char** argv) {
     command = parsePackCommand(argc, argv);
   } catch (char* message) {
     return fail(message, 2);
+  } catch (...) {
+    return fail(internalError(), 1);
   }
   try {
     switch (command.action) {
@@ -44,6 +56,8 @@ int main(int argc, char** argv) {
     }
   } catch (char* message) {
     return fail(message, 1);
+  } catch (...) {
+    return fail(internalError(), 1);
   }
   return fflush(stdout) == 0 ? 0 : 1;
 }

@@ -100,10 +100,21 @@ void startCreation(const archiveCreation& creation) {
   // process neither waits for it nor hears of its end.
   pid_t middle = fork();
   if (middle == 0) {
-    if (ends[1] >= 0) close(ends[1]);
-    pid_t creator = fork();
-    if (creator == 0) create(creation, ends[0]);
-    _exit(creator < 0 ? 1 : 0);
+    endChildAfter([&] {
+      if (ends[1] >= 0) close(ends[1]);
+      pid_t creator = fork();
+      if (creator == 0) {
+        endChildAfter([&] {
+          try {
+            create(creation, ends[0]);
+          } catch (...) {
+            unlink(creation.listFile.c_str());  // however it ends
+            throw;
+          }
+        });
+      }
+      if (creator < 0) _exit(1);
+    });
   }
   if (ends[0] >= 0) close(ends[0]);
   // (Another part of the process that reaps every child may take the

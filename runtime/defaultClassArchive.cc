@@ -71,12 +71,15 @@ void createDefaultClassArchiveLater(const std::string& home) {
   // The first child: the launch waits for it, so it is still there to be
   // watched. The second child is orphaned at once and is no child of the
   // Java that the launch becomes.
-  int ended = processEndDescriptor(launch);
-  if (fork() != 0) _exit(0);
-  // No other descriptor of the launch is held, so that nobody waits for
-  // its end on them (a pipe to the caller, a lock).
-  if (!becomeBackgroundProcess(&ended, 19)) _exit(1);
-  waitForEnd(ended);
-  if (stat(archive.c_str(), &status) != 0) dump(java, archive);
-  _exit(0);
+  endChildAfter([&] {
+    int ended = processEndDescriptor(launch);
+    if (fork() != 0) return;
+    endChildAfter([&] {
+      // No other descriptor of the launch is held, so that nobody waits for
+      // its end on them (a pipe to the caller, a lock).
+      if (!becomeBackgroundProcess(&ended, 19)) _exit(1);
+      waitForEnd(ended);
+      if (stat(archive.c_str(), &status) != 0) dump(java, archive);
+    });
+  });
 }

@@ -132,9 +132,9 @@ bool startupCache::useFinishedFile() {
   // A file that another user could have written is never handed to Java:
   // a class archive is code.
   for (const std::string& file : {finalFile, check}) {
-    std::string distrust = distrustOfPrivateFile(file);
-    if (!distrust.empty() && distrust != "is missing") {
-      trace("none ('" + file + "' " + distrust + ")");
+    privateFileCheck check = checkPrivateFile(file);
+    if (check.found == privateFileCheck::untrusted) {
+      trace("none ('" + file + "' " + check.reason + ")");
       blocked = true;
       return false;
     }
@@ -184,19 +184,26 @@ void startupCache::afterJava() {
   listFile.clear();  // handed over once, however often the runner asks
   // The list goes to the background process under a name of its own, out
   // of reach of the launch's clean-up.
-  std::string handed =
-      createUniqueCacheFile(directory + "/" + key + ".classlist.creating.");
-  if (handed.empty()) return;
-  if (!hasContent(written) || rename(written.c_str(), handed.c_str()) != 0) {
-    unlink(handed.c_str());
-    return;
+  std::string handed;
+  try {
+    handed =
+        createUniqueCacheFile(directory + "/" + key + ".classlist.creating.");
+    if (handed.empty()) return;
+    if (!hasContent(written) || rename(written.c_str(), handed.c_str()) != 0) {
+      unlink(handed.c_str());
+      return;
+    }
+    archiveCreation creation;
+    creation.directory = directory;
+    creation.key = key;
+    creation.listFile = handed;
+    creation.command = creationCommand;
+    creation.unset = {"JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS"};
+    creation.waitForThisProcess = how == inProcess;
+    startCreation(creation);
+  } catch (...) {
+    // No memory left before the creation took the list over: Java has run,
+    // and its launch ends as it would have, without a cache.
+    if (!handed.empty()) unlink(handed.c_str());
   }
-  archiveCreation creation;
-  creation.directory = directory;
-  creation.key = key;
-  creation.listFile = handed;
-  creation.command = creationCommand;
-  creation.unset = {"JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS"};
-  creation.waitForThisProcess = how == inProcess;
-  startCreation(creation);
 }

@@ -74,6 +74,15 @@ bool becomeBackgroundProcess(int* kept, int niceness) {
   return true;
 }
 
+void endChildAfter(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (...) {
+    _exit(1);
+  }
+  _exit(0);
+}
+
 int runAndWait(char* const* argv) {
   pid_t child = fork();
   if (child < 0) return -1;

@@ -4,6 +4,8 @@
 #ifndef LAUNCHER_UTIL_BACKGROUNDPROCESS_H
 #define LAUNCHER_UTIL_BACKGROUNDPROCESS_H
 
+#include <functional>
+
 // Called in a freshly forked child that is to become a background process:
 // starts a session of its own (no terminal, whose signals and closing then
 // do not reach it), puts its standard streams on /dev/null (also those the
@@ -17,6 +19,12 @@
 // not be put on /dev/null: the process must then end without starting
 // anything, which would write to the launch's terminal or files.
 bool becomeBackgroundProcess(int* kept, int niceness);
+
+// Runs `body` in a freshly forked child, then ends the child with _exit:
+// status 0 once `body` returns, 1 when it throws anything. Nothing that the
+// child throws may carry it on into the code its parent runs next, which
+// would run the launch a second time or remove the parent's files.
+[[noreturn]] void endChildAfter(const std::function<void()>& body);
 
 // Runs the program `argv[0]` (an absolute path; `argv` ends with a null)
 // with this process's standard streams and environment, and returns its

@@ -39,30 +39,39 @@ std::string preparePrivateDirectory(const std::string& path) {
   }
   struct stat status;
   if (fstat(fd.get(), &status) != 0) return named + ": " + strerror(errno);
-  uid_t user = geteuid();
-  if (status.st_uid != user)
-    return named + " belongs to user " +
-           std::to_string((unsigned long)status.st_uid);
-  std::string distrust = distrustOf(status, user);
+  std::string distrust = distrustOfOwn(status);
   if (!distrust.empty()) return named + " " + distrust;
   if (faccessat(fd.get(), ".", W_OK, AT_EACCESS) != 0)
     return named + ": " + strerror(errno);
   return "";
 }
 
-std::string distrustOfPrivateFile(const std::string& path) {
-  fileDescriptor fd(openFile(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
-  if (!fd.valid())
-    return errno == ENOENT  ? "is missing"
-           : errno == ELOOP ? "is a symbolic link"
-                            : strerror(errno);
-  struct stat status;
-  if (fstat(fd.get(), &status) != 0) return strerror(errno);
-  if (!S_ISREG(status.st_mode)) return "is not a regular file";
+std::string distrustOfOwn(const struct stat& status) {
   uid_t user = geteuid();
   if (status.st_uid != user)
     return "belongs to user " + std::to_string((unsigned long)status.st_uid);
   return distrustOf(status, user);
+}
+
+privateFileCheck checkPrivateFile(const std::string& path) {
+  privateFileCheck check;
+  check.found = privateFileCheck::untrusted;
+  fileDescriptor fd(openFile(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+  struct stat status;
+  if (!fd.valid()) {
+    if (errno == ENOENT) check.found = privateFileCheck::missing;
+    check.reason = errno == ENOENT  ? ""
+                   : errno == ELOOP ? "is a symbolic link"
+                                    : strerror(errno);
+  } else if (fstat(fd.get(), &status) != 0) {
+    check.reason = strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    check.reason = "is not a regular file";
+  } else {
+    check.reason = distrustOfOwn(status);
+    if (check.reason.empty()) check.found = privateFileCheck::trusted;
+  }
+  return check;
 }
 
 std::string userCacheBase() {

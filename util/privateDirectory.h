@@ -4,6 +4,8 @@
 #ifndef LAUNCHER_UTIL_PRIVATEDIRECTORY_H
 #define LAUNCHER_UTIL_PRIVATEDIRECTORY_H
 
+#include <sys/stat.h>
+
 #include <string>
 
 // Makes the directory `path` (absolute) and its missing parents, mode
@@ -14,12 +16,26 @@
 // other users").
 std::string preparePrivateDirectory(const std::string& path);
 
-// Why the file at `path` must not be handed to Java, "" when it may: it
-// must be a regular file, not a symbolic link, that belongs to the
-// effective user (not even to root: the user's own cache holds only what
-// the user's launches made) and that nobody else can write. A missing file
-// "is missing".
-std::string distrustOfPrivateFile(const std::string& path);
+// Why the status `status` of something that the user's launches made (a
+// file or directory of the user's cache) cannot be trusted, "" when it
+// can: it must belong to the effective user, not even to root, and be
+// writable by nobody else (distrustOf).
+std::string distrustOfOwn(const struct stat& status);
+
+// What checkPrivateFile finds.
+struct privateFileCheck {
+  enum outcome { trusted, missing, untrusted };
+  outcome found = missing;
+  // Why it is untrusted ("is a symbolic link", "belongs to user 1001",
+  // "is writable by other users"); "" otherwise.
+  std::string reason;
+};
+
+// Whether the file at `path` may be handed to Java: trusted when it is a
+// regular file, not a symbolic link, that passes distrustOfOwn (the user's
+// own cache holds only what the user's launches made); missing when there
+// is nothing there; else untrusted, saying why.
+privateFileCheck checkPrivateFile(const std::string& path);
 
 // The directory for the effective user's caches: $XDG_CACHE_HOME when it is
 // an absolute path of an existing directory that the effective user owns,

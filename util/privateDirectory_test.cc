@@ -98,28 +98,34 @@ TEST(privateDirectory, handsJavaOnlyTheUsersOwnPrivateFiles) {
   ASSERT_EQ(0, chmod((dir / "open").c_str(), 0666));
   ASSERT_EQ(0, symlink("mine", (dir / "link").c_str()));
   ASSERT_EQ(0, mkdir((dir / "directory").c_str(), 0700));
+  const privateFileCheck::outcome kTrusted = privateFileCheck::trusted,
+                                  kMissing = privateFileCheck::missing,
+                                  kUntrusted = privateFileCheck::untrusted;
   struct {
     std::string name;
+    privateFileCheck::outcome found;
     std::string reason;
   } cases[] = {
-      {"mine", ""},
-      {"open", "is writable by other users"},
-      {"link", "is a symbolic link"},
-      {"directory", "is not a regular file"},
-      {"missing", "is missing"},
+      {"mine", kTrusted, ""},
+      {"open", kUntrusted, "is writable by other users"},
+      {"link", kUntrusted, "is a symbolic link"},
+      {"directory", kUntrusted, "is not a regular file"},
+      {"missing", kMissing, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.reason, distrustOfPrivateFile(dir / c.name));
+    privateFileCheck check = checkPrivateFile(dir / c.name);
+    EXPECT_EQ(c.found, check.found);
+    EXPECT_EQ(c.reason, check.reason);
   }
   if (!canChangeOwners()) return;
   writeFile(dir / "theirs", "x", 0600);
   ASSERT_EQ(0, chown((dir / "theirs").c_str(), kOtherUser, kOtherUser));
-  EXPECT_EQ("belongs to user 4242", distrustOfPrivateFile(dir / "theirs"));
+  EXPECT_EQ("belongs to user 4242", checkPrivateFile(dir / "theirs").reason);
   writeFile(dir / "roots", "x", 0600);
   ASSERT_EQ(0, chown((dir / "roots").c_str(), 0, 0));
   if (geteuid() != 0) {
-    EXPECT_EQ("belongs to user 0", distrustOfPrivateFile(dir / "roots"));
+    EXPECT_EQ("belongs to user 0", checkPrivateFile(dir / "roots").reason);
   }
 }
 
