@@ -6,34 +6,18 @@
 #include "launch/javaVm.h"
 #include "launch/launchContext.h"
 #include "runtime/defaultClassArchive.h"
-#include "runtime/javaRuntimeVersion.h"
-#include "runtime/startupCache.h"
+#include "runtime/javaRuntimeSearch.h"
+#include "util/privateDirectory.h"
 #include "util/processGlobals.h"
 #include "util/strings.h"
 
-namespace {
-
-// True when "javapath" decides the runtime: it is given, and the
-// "javaversion" range, if any, admits it (a program of unknown version
-// counts, as in the runtime search).
-bool decidedByJavaPath(const javaVm& vm) {
-  const char* javaPath = vm.getJavaProgram();
-  if (!javaPath) return false;
-  const javaVersionRange& range = vm.getJavaVersionRange();
-  if (!range.isSet()) return true;
-  int version = getProgramRuntimeVersion(javaPath);
-  return version == 0 || range.admits(version);
-}
-
-}  // namespace
-
 void offerCarriedRuntime(javaVm* vm, const launchContext& launch) {
   // A launch that "javapath" decides does not even look.
-  if (decidedByJavaPath(*vm)) return;
+  if (javaPathDecides(vm->getJavaProgram(), vm->getJavaVersionRange())) return;
   ownedString program(launch.createResolvedOwnPath());
   runtimeRegion region;
   if (!readCarriedRuntime(program.get(), &region)) return;
-  std::string directory = startupCache::defaultDirectory(program.get());
+  std::string directory = programCacheDirectory(program.get());
   if (directory.empty())
     throwMessage(
         "Unable to use the Java runtime inside '%s': the user has "

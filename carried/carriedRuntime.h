@@ -8,9 +8,9 @@ class javaVm;
 class launchContext;
 
 // When the launcher's own file carries a runtime and the configuration
-// does not decide the runtime by itself ("javapath" of a version that the
-// "javaversion" range admits), makes sure it is extracted into the user's
-// cache (the program's directory there, beside the start-up cache) and
+// does not decide the runtime by itself (javaPathDecides), makes sure it
+// is extracted into the user's cache (programCacheDirectory, beside the
+// start-up cache) and
 // offers its java program to `vm` ahead of JAVA_HOME and PATH. A runtime
 // extracted now gets its default class-data archive made in the
 // background once the launch has ended. Under "+DEBUG" one line says what

@@ -1,6 +1,5 @@
 #include "carried/runtimeExtraction.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "archive/mappedFile.h"
+#include "util/directoryEntries.h"
 #include "util/fileHandles.h"
 #include "util/parallelWork.h"
 #include "util/pathText.h"
@@ -239,26 +239,17 @@ class extraction {
 // ("runtime-<key>.XXXXXX"). Nothing else there is touched: the start-up
 // cache keeps its files in the same directory.
 bool isRuntimeName(const std::string& name) {
-  return name.compare(0, 8, "runtime-") == 0;
+  return startsWith(name, "runtime-");
 }
 
 // Removes the runtimes of other keys and the temporary directories that
 // no launch holds any more, in the directory open as `directoryFd`.
 void removeOthers(int directoryFd, const std::string& keep) {
-  int listFd = dup(directoryFd);
-  if (listFd < 0) return;
-  DIR* opened = fdopendir(listFd);
-  if (!opened) {
-    close(listFd);
-    return;
-  }
-  directoryStream list(opened);
-  std::vector<std::string> names;
-  while (struct dirent* entry = readdir(list.get())) {
-    std::string name = entry->d_name;
-    if (isRuntimeName(name) && name != keep) names.push_back(name);
-  }
-  for (const std::string& name : names) {
+  std::vector<directoryEntry> entries;
+  readDirectory(directoryFd, &entries);
+  for (const directoryEntry& entry : entries) {
+    const std::string& name = entry.name;
+    if (!isRuntimeName(name) || name == keep) continue;
     if (name.find('.') != std::string::npos) {
       fileDescriptor temporary(openDirectoryAt(directoryFd, name.c_str()));
       if (!temporary.valid() || flock(temporary.get(), LOCK_EX | LOCK_NB) != 0)
@@ -269,21 +260,6 @@ void removeOthers(int directoryFd, const std::string& keep) {
 }
 
 }  // namespace
-
-bool readCarriedRuntime(const char* path, runtimeRegion* region) {
-  fileDescriptor fd(openFile(path, O_RDONLY));
-  struct stat status;
-  if (!fd.valid() || fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
-    throwMessage("Unable to open '%s'", path);
-  std::string damage;
-  if (!findRuntimeRegion(fd.get(), (uint64_t)status.st_size, path, region,
-                         &damage))
-    return false;
-  if (!damage.empty())
-    throwMessage("The Java runtime inside '%s' is damaged: %s", path,
-                 damage.c_str());
-  return true;
-}
 
 std::string extractedRuntimeName(const runtimeRegion& region) {
   return "runtime-" + region.keyText();
@@ -302,8 +278,7 @@ extractedRuntime provideExtractedRuntime(const char* program,
 
   // What lies there is handed to Java: the directory and the user's cache
   // directory above it must be the user's alone.
-  std::string refusal = preparePrivateDirectory(directoryOf(directory));
-  if (refusal.empty()) refusal = preparePrivateDirectory(directory);
+  std::string refusal = prepareProgramCacheDirectory(directory);
   if (!refusal.empty())
     throwMessage("Unable to use the Java runtime inside '%s': %s", program,
                  refusal.c_str());

@@ -3,11 +3,11 @@
 // launches make instead.
 //
 // The runtime goes into `directory`/runtime-<key>, where `directory` is the
-// program's own directory in the user's cache and the key identifies the
-// runtime's content. Nothing another user could have written is handed to
-// Java: the directory and its parent must be the user's own and writable by
-// nobody else (preparePrivateDirectory), and so must the runtime's
-// directory and each of its files.
+// program's own directory in the user's cache (programCacheDirectory) and
+// the key identifies the runtime's content. Nothing another user could
+// have written is handed to Java: the directory and its parent must be the
+// user's own and writable by nobody else (prepareProgramCacheDirectory),
+// and so must the runtime's directory and each of its files.
 //
 // Extraction works in a new directory of its own, "runtime-<key>.XXXXXX"
 // (mode 0700), locked (flock) while it lives: every directory is made
@@ -26,12 +26,6 @@
 #include <string>
 
 #include "carried/runtimeRegion.h"
-
-// Returns true, filling `region`, when the file at `path` carries a
-// runtime; false when it carries none. Throws "The Java runtime inside
-// '%s' is damaged: <what>" when its header is, and "Unable to read..." or
-// "Unable to open..." when the file cannot be read.
-bool readCarriedRuntime(const char* path, runtimeRegion* region);
 
 struct extractedRuntime {
   std::string home;      // the runtime's directory, holding bin/java

@@ -1,6 +1,5 @@
 #include "carried/runtimeImage.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <libdeflate.h>
@@ -15,6 +14,7 @@
 #include <memory>
 
 #include "util/canonicalPath.h"
+#include "util/directoryEntries.h"
 #include "util/fileHandles.h"
 #include "util/parallelWork.h"
 #include "util/posixFile.h"
@@ -35,15 +35,11 @@ struct imageEntry {
 void listImage(const std::string& root, const std::string& realRoot,
                const std::string& relative, std::vector<imageEntry>* entries) {
   std::string path = relative.empty() ? root : root + "/" + relative;
-  directoryStream directory(opendir(path.c_str()));
-  if (!directory)
+  std::vector<directoryEntry> listing;
+  if (!readDirectory(path, &listing))
     throwMessage("Unable to read '%s': %s", path.c_str(), strerror(errno));
-  std::vector<std::string> names;
-  while (struct dirent* entry = readdir(directory.get())) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  for (const std::string& name : names) {
+  for (const directoryEntry& listed : listing) {
+    const std::string& name = listed.name;
     imageEntry entry;
     entry.name = relative.empty() ? name : relative + "/" + name;
     std::string full = root + "/" + entry.name;

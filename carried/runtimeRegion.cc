@@ -10,9 +10,12 @@
 
 #include "archive/elfImage.h"
 #include "archive/zipFormat.h"
+#include "util/fileHandles.h"
 #include "util/parallelWork.h"
+#include "util/pathServices.h"
 #include "util/posixFile.h"
 #include "util/strings.h"
+#include "util/textHash.h"
 
 using zipFormat::get2;
 using zipFormat::get4;
@@ -148,26 +151,28 @@ std::string readRecord(indexReader& reader, const runtimeRegion& region,
 
 }  // namespace
 
-std::string runtimeRegion::keyText() const {
-  char digits[17];
-  snprintf(digits, sizeof digits, "%016llx", (unsigned long long)key);
-  return digits;
-}
+std::string runtimeRegion::keyText() const { return hashDigits(key); }
 
-bool findRuntimeRegion(int fd, uint64_t fileSize, const char* path,
-                       runtimeRegion* region, std::string* damage) {
-  damage->clear();
+bool readCarriedRuntime(const char* path, runtimeRegion* region) {
+  int64_t fileSize;
+  fileDescriptor fd = openRegularFile(path, &fileSize);
   unsigned char elf[64];
-  ssize_t done = readAt(fd, elf, sizeof elf, 0);
+  ssize_t done = readAt(fd.get(), elf, sizeof elf, 0);
   if (done < 0) throwMessage("Unable to read '%s': %s", path, strerror(errno));
   uint64_t start = elfImageLength(elf, (size_t)done);
-  if (start == 0 || fileSize < start || fileSize - start < kHeaderLength)
-    return false;
+  uint64_t size = (uint64_t)fileSize;
+  if (start == 0 || size < start || size - start < kHeaderLength) return false;
   unsigned char header[kHeaderLength];
-  done = readAt(fd, header, sizeof header, (off_t)start);
+  done = readAt(fd.get(), header, sizeof header, (off_t)start);
   if (done < 0) throwMessage("Unable to read '%s': %s", path, strerror(errno));
-  if ((size_t)done < sizeof header) return false;
-  return parseRuntimeHeader(header, start, fileSize - start, region, damage);
+  std::string damage;
+  if ((size_t)done < sizeof header ||
+      !parseRuntimeHeader(header, start, size - start, region, &damage))
+    return false;
+  if (!damage.empty())
+    throwMessage("The Java runtime inside '%s' is damaged: %s", path,
+                 damage.c_str());
+  return true;
 }
 
 bool parseRuntimeHeader(const unsigned char* header, uint64_t start,
@@ -287,14 +292,7 @@ std::string createRuntimeHeader(const runtimeRegion& region) {
   return header;
 }
 
-uint64_t runtimeIndexKey(const std::string& index) {
-  uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : index) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
+uint64_t runtimeIndexKey(const std::string& index) { return fnv1aHash(index); }
 
 uint32_t runtimeChunkLength(const runtimeEntry& entry, size_t chunk,
                             uint32_t chunkSize) {

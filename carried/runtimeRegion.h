@@ -73,19 +73,22 @@ struct runtimeEntry {
   std::vector<runtimeChunk> chunks;
 };
 
-// Looks for a region in the file open as `fd`, of `fileSize` bytes: reads
-// its first 64 bytes and, when they are an ELF header, the 64 bytes where
-// the image ends. Returns false when there is no region (no ELF image, or
-// no region magic after it). Returns true when there is one, with
-// `*damage` "" and `region` filled when its header is whole, or else
-// saying what is wrong ("its header fails its CRC check"). Throws "Unable
-// to read '%s': <reason>" (naming `path`) when reading fails.
-bool findRuntimeRegion(int fd, uint64_t fileSize, const char* path,
-                       runtimeRegion* region, std::string* damage);
+// The one reader of the region that a program file carries, for the
+// launchers and launcher-pack alike: reads the first 64 bytes of the file
+// at `path` and, when they are an ELF header, the 64 bytes where the image
+// ends. Returns false when the file carries no region (no ELF image, or no
+// region magic after it); true, filling `region`, when it carries a whole
+// header. Throws "The Java runtime inside '%s' is damaged: <what>" when the
+// header is damaged ("its header fails its CRC check"), "Unable to open
+// '%s'" when the file cannot be opened or is no regular file, and "Unable
+// to read '%s': <reason>" when reading fails.
+bool readCarriedRuntime(const char* path, runtimeRegion* region);
 
-// The same check for the 64 header bytes at `header`, of a region that
-// starts at file offset `start` with `available` bytes from there to the
-// end of its file (a region file of its own: start 0).
+// Checks the 64 header bytes at `header`, of a region that starts at file
+// offset `start` with `available` bytes from there to the end of its file
+// (a region file of its own: start 0). Returns false when they are no
+// region header; true when they are, with `*damage` "" and `region` filled
+// when the header is whole, or else saying what is wrong.
 bool parseRuntimeHeader(const unsigned char* header, uint64_t start,
                         uint64_t available, runtimeRegion* region,
                         std::string* damage);

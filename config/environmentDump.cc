@@ -7,7 +7,6 @@
 #include "util/stringArray.h"
 #include "util/stringBuffer.h"
 #include "util/strings.h"
-#include "util/terminationSignals.h"
 
 char* createEnvironmentDumpText() {
   stringArray names;
@@ -27,8 +26,10 @@ char* createEnvironmentDumpText() {
 void writeEnvironmentDump(javaVm& vm, launchContext& launch) {
   if (!vm.wantsEnvironmentDump()) return;
   ownedString content(createEnvironmentDumpText());
-  terminationSignalsHeld held;
-  ownedString path(writeTempFile(content.get()));
-  launch.addTempFile(path.get());
-  vm.addEnvironmentDumpOption(createString("-Dtavimor.exportenv=", path.get()));
+  std::string path = launch.makeTempFile([&] {
+    ownedString made(writeTempFile(content.get()));
+    return std::string(made.get());
+  });
+  vm.addEnvironmentDumpOption(
+      createString("-Dtavimor.exportenv=", path.c_str()));
 }

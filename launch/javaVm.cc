@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "util/pathText.h"
 #include "util/platformConventions.h"
 #include "util/stringBuffer.h"
 #include "util/strings.h"
@@ -42,6 +43,14 @@ javaCommandParts javaVm::getCommandParts() const {
 void javaVm::setJavaPath(char* s) {
   delete[] javaPath;
   javaPath = s;
+}
+
+javaRuntimeChoice javaVm::chooseRuntime() {
+  javaRuntimeChoice choice =
+      chooseJavaRuntime(javaPath, javaVersion, getCarriedRuntime());
+  traceRuntimeChoice(choice);
+  setJavaPath(createStringCopy(choice.program.c_str()));
+  return choice;
 }
 
 void javaVm::setMainClass(char* s) {
@@ -124,7 +133,7 @@ void javaVm::migrateDashJ() {
   for (int original = 0; i < params.size(); original++) {
     bool literal = endOfOptions >= 0 && original >= endOfOptions &&
                    (commandLineEnd < 0 || original < commandLineEnd);
-    if (!literal && strncmp(params[i], "-J-", 3) == 0) {
+    if (!literal && startsWith(params[i], "-J-")) {
       vmOptions.append(createStringCopy(params[i] + 2));
       params.remove(i);
     } else {

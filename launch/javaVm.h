@@ -130,6 +130,12 @@ class javaVm {
   const offeredRuntime* getCarriedRuntime() const {
     return carriedRuntime.program.empty() ? nullptr : &carriedRuntime;
   }
+  // The runners' one choice of the runtime: chooseJavaRuntime over the
+  // "javapath" program, the carried runtime, JAVA_HOME, PATH and the
+  // installed runtimes, within the "javaversion" range. Writes the
+  // "+DEBUG" line naming it, makes its java program the Java path and
+  // returns the choice. Throws the owned message when there is none.
+  javaRuntimeChoice chooseRuntime();
   void setSocketPort(int port) { socketPort = port; }
   int getSocketPort() const { return socketPort; }
 

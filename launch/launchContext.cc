@@ -23,6 +23,15 @@ char* launchContext::createResolvedOwnPath() const {
   return createStringCopy(resolvedOwnPath.get());
 }
 
+std::string launchContext::makeTempFile(
+    const std::function<std::string()>& make) {
+  return makeRemovedOnTermination([&] {
+    std::string path = make();
+    if (!path.empty()) tempFiles.append(createStringCopy(path.c_str()));
+    return path;
+  });
+}
+
 void launchContext::addTempFile(const char* path) {
   tempFiles.append(createStringCopy(path));
   removeOnTermination(path);

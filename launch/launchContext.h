@@ -5,6 +5,9 @@
 #ifndef LAUNCHER_LAUNCH_LAUNCHCONTEXT_H
 #define LAUNCHER_LAUNCH_LAUNCHCONTEXT_H
 
+#include <functional>
+#include <string>
+
 #include "util/stringArray.h"
 #include "util/strings.h"
 
@@ -30,11 +33,14 @@ class launchContext {
   int getArgc() const { return argc; }
   char** getArgv() const { return argv; }
 
-  // Registers a copy of `path` (kept by the caller) for deletion when the
-  // launch ends, also when a termination signal (SIGTERM, SIGINT, SIGHUP)
-  // ends it (removeOnTermination). A caller that makes the file holds the
-  // termination signals (terminationSignalsHeld) from before making it
-  // until it is registered, so that no signal falls in between.
+  // Makes a temporary file of the launch: `make` makes it and returns its
+  // path ("" when it made none), which is registered for deletion when
+  // the launch ends, also when a termination signal (SIGTERM, SIGINT,
+  // SIGHUP) ends it: as one step, with those signals held throughout
+  // (makeRemovedOnTermination). Returns the path.
+  std::string makeTempFile(const std::function<std::string()>& make);
+  // Registers a copy of `path`, a file that exists already, as makeTempFile
+  // registers what it makes.
   void addTempFile(const char* path);
   const stringArray& getTempFiles() const { return tempFiles; }
   // Deletes the registered files now, and forgets them. Safe on any

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "util/pathText.h"
 #include "util/strings.h"
 
 const char* const packUsage =
@@ -120,14 +121,14 @@ struct optionArgument {
 optionArgument splitOption(const std::string& argument) {
   optionArgument option;
   option.name = argument;
-  if (argument.compare(0, 2, "--") == 0) {
+  if (startsWith(argument, "--")) {
     size_t equals = argument.find('=');
     if (equals != std::string::npos) {
       option.name = argument.substr(0, equals);
       option.value = argument.substr(equals + 1);
       option.hasValue = true;
     }
-  } else if (argument.compare(0, 2, "-o") == 0 && argument.size() > 2) {
+  } else if (startsWith(argument, "-o") && argument.size() > 2) {
     option.name = "-o";
     option.value = argument.substr(2);
     option.hasValue = true;

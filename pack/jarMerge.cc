@@ -80,10 +80,10 @@ jarEntryKind classifyJarEntry(const std::string& name) {
     return jarEntryKind::plain;
   }
   // Service files and versioned classes are looked up by exact name.
-  if (name.compare(0, 18, "META-INF/services/") == 0 && name.size() > 18 &&
+  if (startsWith(name, "META-INF/services/") && name.size() > 18 &&
       name.find('/', 18) == std::string::npos)
     return jarEntryKind::service;
-  if (name.compare(0, 18, "META-INF/versions/") == 0) {
+  if (startsWith(name, "META-INF/versions/")) {
     size_t slash = name.find('/', 18);
     if (slash != std::string::npos && slash > 18 &&
         name.compare(slash, std::string::npos, "/module-info.class") == 0)

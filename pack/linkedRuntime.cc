@@ -1,6 +1,5 @@
 #include "pack/linkedRuntime.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <libdeflate.h>
@@ -23,33 +22,20 @@
 #include "runtime/javaRuntimeSearch.h"
 #include "runtime/javaRuntimeVersion.h"
 #include "runtime/runtimeHome.h"
-#include "runtime/startupCacheKey.h"
 #include "util/canonicalPath.h"
+#include "util/directoryEntries.h"
 #include "util/fileHandles.h"
 #include "util/pathText.h"
 #include "util/posixFile.h"
 #include "util/privateDirectory.h"
 #include "util/removeTree.h"
 #include "util/strings.h"
+#include "util/textHash.h"
 
 namespace {
 
 const size_t kKeptRegions = 8;
 const size_t kKeptModuleLists = 64;
-
-std::string readSmallFile(const std::string& path) {
-  std::string text;
-  return readWholeFile(path, &text) ? text : "";
-}
-
-// "size seconds nanoseconds" of the file's last change, "" when missing.
-std::string signature(const std::string& path) {
-  struct stat status;
-  if (stat(path.c_str(), &status) != 0) return "";
-  return std::to_string((long long)status.st_size) + " " +
-         std::to_string((long long)status.st_mtim.tv_sec) + " " +
-         std::to_string((long long)status.st_mtim.tv_nsec);
-}
 
 // What identifies the JDK's content: its home, its release file, and the
 // size and time of its modules (the jmods it links from, else the run-time
@@ -57,17 +43,12 @@ std::string signature(const std::string& path) {
 std::string jdkKeyText(const jdkHome& jdk) {
   std::string text = jdk.home + "\n" + jdk.release + "\n";
   std::string jmods = jdk.home + "/jmods";
-  directoryStream directory(opendir(jmods.c_str()));
-  if (!directory)
-    return text + "modules " + signature(jdk.home + "/lib/modules");
-  std::vector<std::string> names;
-  while (struct dirent* entry = readdir(directory.get())) {
-    std::string name = entry->d_name;
-    if (endsWith(name, ".jmod")) names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names)
-    text += name + " " + signature(jmods + "/" + name) + "\n";
+  std::vector<directoryEntry> entries;
+  if (!readDirectory(jmods, &entries))
+    return text + "modules " + fileSignature(jdk.home + "/lib/modules");
+  for (const directoryEntry& entry : entries)
+    if (endsWith(entry.name, ".jmod"))
+      text += entry.name + " " + fileSignature(jmods + "/" + entry.name) + "\n";
   return text;
 }
 
@@ -89,7 +70,7 @@ bool isModularJar(const std::string& jar) {
   for (const zipEntry& entry : reader.entries()) {
     const std::string& name = entry.name;
     if (name == "module-info.class") return true;
-    if (name.compare(0, 18, "META-INF/versions/") == 0 &&
+    if (startsWith(name, "META-INF/versions/") &&
         endsWith(name, "/module-info.class") &&
         name.find('/', 18) == name.size() - 18)
       return true;
@@ -110,12 +91,8 @@ std::vector<std::string> cacheFiles(const std::string& directory,
                                     const std::string& prefix,
                                     const std::string& suffix) {
   std::vector<std::pair<long long, std::string>> found;
-  directoryStream list(opendir(directory.c_str()));
-  if (!list) return {};
-  while (struct dirent* entry = readdir(list.get())) {
-    std::string name = entry->d_name;
-    if (name.compare(0, prefix.size(), prefix) != 0 || !endsWith(name, suffix))
-      continue;
+  for (const std::string& name : directoryNames(directory)) {
+    if (!startsWith(name, prefix) || !endsWith(name, suffix)) continue;
     struct stat status;
     std::string path = directory + "/" + name;
     if (lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
@@ -163,14 +140,8 @@ class workDirectory {
 // Removes the work directories that no launcher-pack holds any more (one
 // that was interrupted).
 void removeAbandonedWork(const std::string& cache) {
-  directoryStream list(opendir(cache.c_str()));
-  if (!list) return;
-  std::vector<std::string> names;
-  while (struct dirent* entry = readdir(list.get())) {
-    std::string name = entry->d_name;
-    if (name.compare(0, 5, "link-") == 0) names.push_back(name);
-  }
-  for (const std::string& name : names) {
+  for (const std::string& name : directoryNames(cache)) {
+    if (!startsWith(name, "link-")) continue;
     std::string path = cache + "/" + name;
     fileDescriptor fd(
         openFile(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
@@ -357,7 +328,7 @@ std::vector<std::string> linkedRuntime::chooseModules(
 
   std::vector<std::string> lines = textLines(listed);
   std::vector<std::string> found(lines.begin() + 1, lines.end());
-  if (lines[0].compare(0, 9, "fallback ") == 0) {
+  if (startsWith(lines[0], "fallback ")) {
     told.push_back("runtime: jdeps could not scan the jars (" +
                    lines[0].substr(9) +
                    "): the runtime gets java.se and the default modules");

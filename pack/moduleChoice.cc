@@ -3,6 +3,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "runtime/javaRuntimeVersion.h"
 #include "util/pathText.h"
 #include "util/strings.h"
 
@@ -85,15 +86,8 @@ std::vector<std::string> parseRequiredModules(
 }
 
 std::set<std::string> parseReleaseModules(const std::string& release) {
-  std::set<std::string> modules;
-  for (const std::string& line : textLines(release)) {
-    if (line.compare(0, 8, "MODULES=") != 0) continue;
-    std::string value = trimmed(line.substr(8), "\" \t");
-    std::stringstream names(value);
-    std::string name;
-    while (names >> name) modules.insert(name);
-  }
-  return modules;
+  std::vector<std::string> names = words(releaseValue(release, "MODULES"));
+  return std::set<std::string>(names.begin(), names.end());
 }
 
 std::vector<std::string> defaultExtraModules(

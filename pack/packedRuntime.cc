@@ -11,6 +11,7 @@
 #include "archive/elfImage.h"
 #include "carried/runtimeRegion.h"
 #include "pack/moduleChoice.h"
+#include "runtime/javaRuntimeVersion.h"
 #include "util/fileHandles.h"
 #include "util/pathText.h"
 #include "util/posixFile.h"
@@ -23,23 +24,6 @@ std::string megabytes(uint64_t bytes) {
   char text[32];
   snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
   return text;
-}
-
-// The region that the file at `path` carries, found as the launcher finds
-// it; false when there is none. Throws when its header is damaged.
-bool findRegion(const std::string& path, runtimeRegion* region) {
-  fileDescriptor fd(openFile(path.c_str(), O_RDONLY));
-  struct stat status;
-  if (!fd.valid() || fstat(fd.get(), &status) != 0)
-    throwMessage("Unable to open '%s': %s", path.c_str(), strerror(errno));
-  std::string damage;
-  if (!findRuntimeRegion(fd.get(), (uint64_t)status.st_size, path.c_str(),
-                         region, &damage))
-    return false;
-  if (!damage.empty())
-    throwMessage("the Java runtime inside '%s' is damaged: %s", path.c_str(),
-                 damage.c_str());
-  return true;
 }
 
 }  // namespace
@@ -58,7 +42,7 @@ packedRuntime::packedRuntime(const runtimeRequest& request,
   uint64_t start = 0;
   if (request.jdk == "keep") {
     runtimeRegion region;
-    if (!findRegion(application, &region))
+    if (!readCarriedRuntime(application.c_str(), &region))
       throwMessage("--runtime keep: '%s' carries no Java runtime",
                    application.c_str());
     file = std::make_unique<mappedFile>(application);
@@ -83,7 +67,7 @@ packedRuntime::packedRuntime(const runtimeRequest& request,
 bool carriesRuntime(const std::string& path) {
   runtimeRegion region;
   try {
-    return findRegion(path, &region);
+    return readCarriedRuntime(path.c_str(), &region);
   } catch (char* message) {
     delete[] message;
     return true;
@@ -92,7 +76,7 @@ bool carriesRuntime(const std::string& path) {
 
 std::string createRuntimeShowText(const std::string& path) {
   runtimeRegion region;
-  if (!findRegion(path, &region)) return "";
+  if (!readCarriedRuntime(path.c_str(), &region)) return "";
   mappedFile file(path);
   if (!file.holds(region.start, region.length))
     throwMessage("the Java runtime inside '%s' is cut short", path.c_str());
@@ -123,10 +107,7 @@ void checkRuntimeLauncher(const std::string& launcher) {
 std::string describeRuntimeRegion(const unsigned char* bytes,
                                   const checkedRegion& region) {
   std::string release = readRegionFile(bytes, region, "release");
-  std::string version;
-  for (const std::string& line : textLines(release))
-    if (line.compare(0, 13, "JAVA_VERSION=") == 0)
-      version = trimmed(line.substr(13), "\"");
+  std::string version = releaseValue(release, "JAVA_VERSION");
   std::set<std::string> modules = parseReleaseModules(release);
   std::string list;
   for (const std::string& module : modules)

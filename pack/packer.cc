@@ -140,9 +140,8 @@ std::string createFileDirectives(const std::string& fileText,
         "which no directive may hold",
         fileName.c_str(), line, (unsigned char)fileText[control]);
   }
-  std::string text = fileText.compare(0, 3, "\xEF\xBB\xBF") == 0
-                         ? fileText.substr(3)
-                         : fileText;
+  std::string text =
+      startsWith(fileText, "\xEF\xBB\xBF") ? fileText.substr(3) : fileText;
   if (text.empty() || text.back() == '\n') return text;
   return text + "\n";
 }

@@ -3,19 +3,15 @@
 #ifndef LAUNCHER_PACK_PENDINGOUTPUT_H
 #define LAUNCHER_PACK_PENDINGOUTPUT_H
 
-#include <signal.h>
-
-#include <memory>
 #include <string>
 
 #include "archive/zipWriter.h"
 #include "util/fileHandles.h"
 
-// While the new file exists, SIGINT, SIGTERM and SIGHUP (those the process
-// does not ignore) remove it and then end the process as the signal would
-// have, so that an interrupted packing leaves nothing behind either. The
-// signals' former handling comes back when the object goes. One
-// pendingOutput at a time.
+// While the new file exists, a termination signal (SIGINT, SIGTERM, SIGHUP,
+// those the process does not ignore) removes it and then ends the process
+// as the signal would have (util/terminationSignals.h), so that an
+// interrupted packing leaves nothing behind either.
 class pendingOutput : public byteSink {
  public:
   // Creates the new file ".NAME.XXXXXX" beside `output` (mode 0600,
@@ -35,18 +31,11 @@ class pendingOutput : public byteSink {
 
  private:
   [[noreturn]] void throwWriteFailure();
-  void handleSignals();
-  void restoreSignals();
 
   std::string output;
   std::string path;
   fileDescriptor fd;
   bool committed = false;
-  // The path again, for the signal handler: it must not touch `path`.
-  std::unique_ptr<char[]> signalPath;
-  static constexpr int kSignalCount = 3;
-  struct sigaction saved[kSignalCount];
-  bool handled[kSignalCount] = {false, false, false};
 };
 
 #endif

@@ -10,7 +10,7 @@
 #include <ctime>
 #include <vector>
 
-#include "runtime/startupCacheKey.h"
+#include "util/directoryEntries.h"
 #include "util/pathText.h"
 #include "util/posixFile.h"
 #include "util/uniqueFile.h"
@@ -18,11 +18,6 @@
 namespace {
 
 const time_t kDay = 24 * 60 * 60;
-
-std::string readSmallFile(const std::string& path) {
-  std::string text;
-  return readWholeFile(path, &text) ? text : "";
-}
 
 // True for the files that stand for a finished state of a key: an archive,
 // its check file, a failure note.
@@ -95,16 +90,13 @@ bool installArchive(const std::string& made, const std::string& finalFile,
 }
 
 void removeOtherKeys(const std::string& directory, const std::string& key) {
-  directoryStream dir(opendir(directory.c_str()));
-  if (!dir) return;
   time_t dayAgo = time(nullptr) - kDay;
-  while (struct dirent* entry = readdir(dir.get())) {
-    std::string name = entry->d_name;
+  for (const std::string& name : directoryNames(directory)) {
     if (!isCacheName(name)) continue;
     std::string path = directory + "/" + name;
     struct stat status;
     if (isFinishedName(name)) {
-      if (name.compare(0, key.size(), key) != 0) unlink(path.c_str());
+      if (!startsWith(name, key)) unlink(path.c_str());
     } else if (lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
                status.st_mtime < dayAgo) {
       unlink(path.c_str());
@@ -114,19 +106,13 @@ void removeOtherKeys(const std::string& directory, const std::string& key) {
 
 void removeLeftCreationFiles(const std::string& directory,
                              const std::string& key, const std::string& keep) {
-  directoryStream dir(opendir(directory.c_str()));
-  if (!dir) return;
   const std::string lists = key + ".classlist.creating.";
   const std::string archives = key + ".jsa.creating.";
-  std::vector<std::string> left;
-  while (struct dirent* entry = readdir(dir.get())) {
-    std::string name = entry->d_name;
-    if ((name.compare(0, lists.size(), lists) == 0 ||
-         name.compare(0, archives.size(), archives) == 0) &&
-        directory + "/" + name != keep)
-      left.push_back(directory + "/" + name);
+  for (const std::string& name : directoryNames(directory)) {
+    std::string path = directory + "/" + name;
+    if ((startsWith(name, lists) || startsWith(name, archives)) && path != keep)
+      unlink(path.c_str());
   }
-  for (const std::string& path : left) unlink(path.c_str());
 }
 
 bool failedRecently(const std::string& path) {

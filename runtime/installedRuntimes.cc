@@ -1,13 +1,10 @@
 #include "runtime/installedRuntimes.h"
 
-#include <dirent.h>
-
-#include <algorithm>
-#include <cstring>
 #include <set>
 
-#include "util/fileHandles.h"
+#include "util/directoryEntries.h"
 #include "util/pathServices.h"
+#include "util/pathText.h"
 #include "util/strings.h"
 
 namespace {
@@ -16,16 +13,9 @@ namespace {
 // ".", in byte order.
 std::vector<std::string> matchingNames(const runtimePlace& place) {
   std::vector<std::string> names;
-  directoryStream directory(opendir(place.directory.c_str()));
-  if (!directory) return names;
-  while (const struct dirent* entry = readdir(directory.get())) {
-    const char* name = entry->d_name;
-    if (name[0] == '.' ||
-        strncmp(name, place.prefix.c_str(), place.prefix.size()) != 0)
-      continue;
-    names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
+  for (const std::string& name : directoryNames(place.directory))
+    if (!startsWith(name, ".") && startsWith(name, place.prefix))
+      names.push_back(name);
   return names;
 }
 
@@ -42,9 +32,8 @@ void addInstalledJavaPrograms(const std::vector<runtimePlace>& places,
       if (!isExecutableFile(program.c_str())) continue;
       // Named by its real path: distributions link one runtime under
       // several names.
-      ownedString canonical(createAbsolutePath(program.c_str(), ""));
-      if (seen.insert(canonical.get()).second)
-        programs->push_back(canonical.get());
+      std::string canonical = canonicalFormOf(program);
+      if (seen.insert(canonical).second) programs->push_back(canonical);
     }
   }
 }

@@ -55,8 +55,7 @@ std::string versionText(int version) {
   for (const candidate& c : found) {
     // The same runtime reached twice (PATH leads into an installed one) is
     // named once.
-    ownedString canonical(createAbsolutePath(c.program.c_str(), ""));
-    if (!listed.insert(canonical.get()).second) continue;
+    if (!listed.insert(canonicalFormOf(c.program)).second) continue;
     list += (list.empty() ? "" : ", ") + c.program + " (" +
             versionText(c.version) + ")";
     if (c.version == 0 || c.version >= range.min) allOlder = false;
@@ -102,6 +101,13 @@ char* createNoRuntimeMessage() {
                       (std::string("\n") + kDownloadLine).c_str());
 }
 
+bool javaPathDecides(const char* javaPath, const javaVersionRange& range) {
+  if (!javaPath) return false;
+  if (!range.isSet()) return true;
+  int version = getProgramRuntimeVersion(javaPath);
+  return version == 0 || range.admits(version);
+}
+
 namespace {
 
 // chooseJavaRuntime with the installed runtimes listed by `listInstalled`,
@@ -116,9 +122,7 @@ javaRuntimeChoice choose(
   // and a launch that JAVA_HOME decides looks no further.
   std::vector<candidate> found;
   auto wins = [&](const candidate& c) {
-    bool unknownJavaPath = c.version == 0 && strcmp(c.rule, "javapath") == 0;
-    if (!range.isSet() || range.admits(c.version) || unknownJavaPath)
-      return true;
+    if (!range.isSet() || range.admits(c.version)) return true;
     found.push_back(c);
     return false;
   };
@@ -127,7 +131,8 @@ javaRuntimeChoice choose(
   };
   if (javaPath) {
     candidate c{javaPath, getProgramRuntimeVersion(javaPath), "javapath"};
-    if (wins(c)) return chosen(c);
+    if (javaPathDecides(javaPath, range)) return chosen(c);
+    found.push_back(c);
   }
   if (carried) {
     candidate c{carried->program, carried->version, "inside the program"};

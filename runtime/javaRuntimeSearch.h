@@ -48,19 +48,26 @@ struct offeredRuntime {
 std::vector<std::string> findInstalledJavaPrograms(const std::string& root,
                                                    const char* home);
 
+// True when the "javapath" program `javaPath` (null: none) decides the
+// runtime by itself under `range`: it is given, and the range is not set
+// (its version is then not even read), admits its version, or the version
+// is unknown. chooseJavaRuntime then takes it and looks no further.
+bool javaPathDecides(const char* javaPath, const javaVersionRange& range);
+
 // Chooses the runtime. `javaPath` (the "javapath" program; may be null)
-// comes first; then `carried` (may be null), the runtime that the program
-// carries, as the rule "inside the program"; then $JAVA_HOME/bin/java if it is
-// an executable file, the first executable "java" along PATH (isExecutableFile:
-// a shell skips the others too), then `installed` (see
-// findInstalledJavaPrograms), newest version first.
+// comes first, and wins when javaPathDecides; then `carried` (may be null), the
+// runtime that the program carries, as the rule "inside the program"; then
+// $JAVA_HOME/bin/java if it is an executable file, the first executable "java"
+// along PATH (isExecutableFile: a shell skips the others too), then `installed`
+// (see findInstalledJavaPrograms), newest version first.
 //  - Without a range the first candidate wins, "javapath" untested; the
 //    installed runtimes are tried only when JAVA_HOME and PATH give none.
 //    With none at all, throws the owned no-runtime message.
 //  - With a range the first candidate whose version it admits wins; a
 //    candidate of unknown version counts only when it is the "javapath"
-//    program. When none does, throws an owned message naming the range
-//    and every candidate found with its version, then the download line.
+//    program (javaPathDecides). When none does, throws an owned message naming
+//    the range and every candidate found with its version, then the download
+//    line.
 javaRuntimeChoice chooseJavaRuntime(const char* javaPath,
                                     const javaVersionRange& range,
                                     const std::vector<std::string>& installed,

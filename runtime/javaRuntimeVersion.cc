@@ -7,7 +7,8 @@
 #include <string>
 
 #include "runtime/runtimeHome.h"
-#include "util/fileHandles.h"
+#include "util/pathText.h"
+#include "util/posixFile.h"
 #include "util/strings.h"
 
 namespace {
@@ -19,21 +20,18 @@ int versionInHome(const std::string& home) {
 
 }  // namespace
 
+std::string releaseValue(const std::string& release, const std::string& name) {
+  for (const std::string& line : textLines(release))
+    if (startsWith(line, name + "="))
+      return trimmed(line.substr(name.size() + 1), "\"");
+  return "";
+}
+
 int readReleaseVersion(const char* releasePath) {
-  fileStream file(fopen(releasePath, "re"));
-  if (!file) return 0;
-  int version = 0;
-  char line[512];
-  while (fgets(line, sizeof line, file.get())) {
-    if (strncmp(line, "JAVA_VERSION=", 13) != 0) continue;
-    const char* value = line + 13;
-    if (*value == '"') value++;
-    int first = atoi(value);
-    if (first == 1 && value[1] == '.') first = atoi(value + 2);
-    version = first > 0 ? first : 0;
-    break;
-  }
-  return version;
+  std::string value = releaseValue(readSmallFile(releasePath), "JAVA_VERSION");
+  int first = atoi(value.c_str());
+  if (first == 1 && value[1] == '.') first = atoi(value.c_str() + 2);
+  return first > 0 ? first : 0;
 }
 
 int getProgramRuntimeVersion(const char* javaProgram) {

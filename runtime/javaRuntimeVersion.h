@@ -5,6 +5,13 @@
 #ifndef LAUNCHER_RUNTIME_JAVARUNTIMEVERSION_H
 #define LAUNCHER_RUNTIME_JAVARUNTIMEVERSION_H
 
+#include <string>
+
+// The value of the first line `name`=... of the text of a release file,
+// without the quotes around it ("17.0.2" for JAVA_VERSION="17.0.2"); ""
+// when there is no such line.
+std::string releaseValue(const std::string& release, const std::string& name);
+
 // Returns the major version in the JAVA_VERSION line of the release file
 // at `releasePath` ("1.8.0_392" is 8, "17.0.2" is 17, "25" is 25), or 0 when
 // the file cannot be read or holds no such line.

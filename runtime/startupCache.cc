@@ -16,6 +16,7 @@
 #include "util/privateDirectory.h"
 #include "util/processGlobals.h"
 #include "util/strings.h"
+#include "util/textHash.h"
 
 namespace {
 
@@ -23,25 +24,7 @@ void trace(const std::string& text) {
   if (debug) printf("startup cache: %s\n", text.c_str());
 }
 
-// The canonical form of `path`, as written when it cannot be resolved.
-std::string canonicalForm(const std::string& path) {
-  try {
-    ownedString canonical(createAbsolutePath(path.c_str(), ""));
-    return canonical.get();
-  } catch (char* message) {
-    delete[] message;
-    return path;
-  }
-}
-
 }  // namespace
-
-std::string startupCache::defaultDirectory(const std::string& executable) {
-  std::string base = userCacheBase();
-  if (base.empty()) return "";
-  return base + "/" + baseName(executable) + "-" +
-         hashText(executable).substr(0, 8);
-}
 
 startupCache::startupCache(const char* configuredDirectory,
                            const std::string& executable,
@@ -76,7 +59,7 @@ startupCache::startupCache(const char* configuredDirectory,
   if (!chooseDirectory(configuredDirectory, executable)) return;
 
   cacheKeyInputs inputs;
-  inputs.javaProgram = canonicalForm(javaProgram);
+  inputs.javaProgram = canonicalFormOf(javaProgram);
   inputs.runtimeHome = home;
   inputs.version = version;
   inputs.variables = variables;
@@ -110,16 +93,15 @@ startupCache::startupCache(const char* configuredDirectory,
 
 bool startupCache::chooseDirectory(const char* configured,
                                    const std::string& executable) {
-  directory = *configured ? configured : defaultDirectory(executable);
+  directory = *configured ? configured : programCacheDirectory(executable);
   if (directory.empty()) {
     trace("none (the user has no home directory)");
     return false;
   }
   // What lies there is handed to Java: the directory, and for the default
   // place the user's cache directory above it, must be the user's alone.
-  std::string refusal;
-  if (!*configured) refusal = preparePrivateDirectory(directoryOf(directory));
-  if (refusal.empty()) refusal = preparePrivateDirectory(directory);
+  std::string refusal = *configured ? preparePrivateDirectory(directory)
+                                    : prepareProgramCacheDirectory(directory);
   if (!refusal.empty()) {
     trace("none (" + refusal + ")");
     return false;

@@ -83,13 +83,6 @@ class startupCache {
   // Never throws.
   void afterJava();
 
-  // The directory used for `executable` (canonical) when the directive
-  // names none: the user's cache directory (userCacheBase: $XDG_CACHE_HOME
-  // when the user owns it, else .cache in the home directory of the
-  // password file), then the executable's name and a short hash of its
-  // path. "" when the user has no home.
-  static std::string defaultDirectory(const std::string& executable);
-
  private:
   // Sets `directory` and makes it; false (traced) when there is none.
   bool chooseDirectory(const char* configured, const std::string& executable);

@@ -18,17 +18,13 @@
 
 namespace {
 
-bool startsWith(const char* text, const char* prefix) {
-  return strncmp(text, prefix, strlen(prefix)) == 0;
-}
-
 // True for an option that handles class data sharing itself, or that reads
 // options from a file the key does not cover.
 bool conflicts(const std::string& option) {
   if (option.empty()) return false;
   if (option[0] == '@') return true;  // an argument file of the java program
-  if (option.compare(0, 7, "-Xshare") == 0) return true;
-  if (option.compare(0, 4, "-XX:") != 0) return false;
+  if (startsWith(option, "-Xshare")) return true;
+  if (!startsWith(option, "-XX:")) return false;
   static const char* const kParts[] = {
       "SharedArchiveFile",       "ArchiveClassesAtExit",
       "DumpLoadedClassList",     "SharedClassListFile",
@@ -37,24 +33,6 @@ bool conflicts(const std::string& option) {
   for (const char* part : kParts)
     if (option.find(part) != std::string::npos) return true;
   return false;
-}
-
-// `path` made absolute against the working directory; as written when that
-// cannot be read.
-std::string absoluteForm(const char* path) {
-  if (path[0] == '/') return path;
-  try {
-    ownedString absolute(createAbsolutePath(nullptr, path));
-    return absolute.get();
-  } catch (char* message) {
-    delete[] message;
-    return path;
-  }
-}
-
-std::string readSmallFile(const std::string& path) {
-  std::string text;
-  return readWholeFile(path, &text) ? text : "";
 }
 
 // The processor's vendor and model (CPUID leaves 0 and 1): the code that a
@@ -140,14 +118,6 @@ std::string cacheRefusal(const javaCommandParts& parts,
   return "";
 }
 
-std::string fileSignature(const std::string& path) {
-  struct stat status;
-  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return "";
-  return std::to_string((long long)status.st_size) + " " +
-         std::to_string((long long)status.st_mtim.tv_sec) + " " +
-         std::to_string((long long)status.st_mtim.tv_nsec);
-}
-
 std::vector<std::string> manifestClassPathFiles(const javaCommandParts& parts,
                                                 jarClassPathReader read) {
   const size_t kMostFiles = 10000;
@@ -184,7 +154,7 @@ std::string cacheKeyText(const javaCommandParts& parts,
   auto addEntries = [&](const char* name, const stringArray& list) {
     text += std::string(name) + "\n";
     for (int i = 0; i < list.size(); i++) {
-      text += absoluteForm(list[i]) + " " + fileSignature(list[i]) + "\n";
+      text += absoluteFormOf(list[i]) + " " + fileSignature(list[i]) + "\n";
     }
   };
   if (parts.ownArchive)
@@ -194,7 +164,7 @@ std::string cacheKeyText(const javaCommandParts& parts,
   addEntries("boot path", *parts.bootPath);
   text += "manifest class path\n";
   for (const std::string& file : inputs.manifestFiles)
-    text += absoluteForm(file.c_str()) + " " + fileSignature(file) + "\n";
+    text += absoluteFormOf(file) + " " + fileSignature(file) + "\n";
   const stringArray& vmOptions = *parts.vmOptions;
   text += "options\n";
   for (int i = 0; i < vmOptions.size(); i++)
@@ -246,17 +216,6 @@ bool shapesTheArchive(const char* option) {
 bool loadsAnAgent(const std::string& option) {
   for (const char* prefix :
        {"-javaagent:", "-agentlib:", "-agentpath:", "-Xrun"})
-    if (startsWith(option.c_str(), prefix)) return true;
+    if (startsWith(option, prefix)) return true;
   return false;
-}
-
-std::string hashText(const std::string& text) {
-  uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
-  char digits[17];
-  snprintf(digits, sizeof digits, "%016llx", (unsigned long long)hash);
-  return digits;
 }

@@ -94,12 +94,4 @@ bool shapesTheArchive(const char* option);
 // with an agent, and then run with no archive at all.
 bool loadsAnAgent(const std::string& option);
 
-// "size seconds nanoseconds" of the last change of the regular file `path`,
-// "" when it is not one or cannot be read.
-std::string fileSignature(const std::string& path);
-
-// The 64-bit FNV-1a hash of `text`, as 16 hexadecimal digits: the stable
-// names of cache files (not a secret, not a defence against forgery).
-std::string hashText(const std::string& text);
-
 #endif

@@ -1,6 +1,5 @@
 #include "util/backgroundProcess.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,27 +10,23 @@
 
 #include <vector>
 
-#include "util/fileHandles.h"
+#include "util/directoryEntries.h"
 
 namespace {
 
 // Closes every descriptor of this process from 3 on but `kept`.
 void closeInheritedDescriptors(int kept) {
-  std::vector<int> open;
-  {
-    directoryStream listing(opendir("/proc/self/fd"));
-    if (!listing) listing.reset(opendir("/dev/fd"));
-    if (!listing) return;
-    int own = dirfd(listing.get());
-    while (const struct dirent* entry = readdir(listing.get())) {
-      char* end;
-      long fd = strtol(entry->d_name, &end, 10);
-      if (*end || end == entry->d_name || fd < 3 || fd == kept || fd == own)
-        continue;
-      open.push_back((int)fd);
-    }
+  std::vector<directoryEntry> entries;
+  if (!readDirectory("/proc/self/fd", &entries) &&
+      !readDirectory("/dev/fd", &entries))
+    return;
+  // (The listing's own descriptor is among them, closed already.)
+  for (const directoryEntry& entry : entries) {
+    char* end;
+    long fd = strtol(entry.name.c_str(), &end, 10);
+    if (!*end && end != entry.name.c_str() && fd >= 3 && fd != kept)
+      close((int)fd);
   }
-  for (int fd : open) close(fd);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "util/pathServices.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "util/canonicalPath.h"
+#include "util/directoryEntries.h"
 #include "util/fileHandles.h"
 #include "util/posixFile.h"
 #include "util/stringArray.h"
@@ -74,6 +76,31 @@ char* createAbsolutePath(const char* base, const char* path) {
   std::string directory = currentDirectory();
   if (directory == "/") directory.clear();
   return createApplied(directory, path);
+}
+
+namespace {
+
+// createAbsolutePath(base, path), or `fallback` when it throws (the working
+// directory cannot be read).
+std::string absolutePathOr(const char* base, const char* path,
+                           const std::string& fallback) {
+  try {
+    ownedString absolute(createAbsolutePath(base, path));
+    return absolute.get();
+  } catch (char* message) {
+    delete[] message;
+    return fallback;
+  }
+}
+
+}  // namespace
+
+std::string canonicalFormOf(const std::string& path) {
+  return absolutePathOr(path.c_str(), "", path);
+}
+
+std::string absoluteFormOf(const std::string& path) {
+  return absolutePathOr(nullptr, path.c_str(), path);
 }
 
 char* createPathIn(const char* directory, const char* path) {
@@ -161,31 +188,23 @@ char* createFileContent(const char* path, int64_t offset, int64_t count) {
 std::vector<std::string> listFilesWithSuffix(int directoryFd,
                                              const char* suffix) {
   std::vector<std::string> names;
-  // The stream takes a descriptor of its own, so the caller's stays open.
-  int own = fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
-  if (own < 0) return names;
-  directoryStream dir(fdopendir(own));
-  if (!dir) {
-    close(own);
-    return names;
-  }
-  while (struct dirent* entry = readdir(dir.get())) {
-    const char* name = entry->d_name;
+  std::vector<directoryEntry> entries;
+  readDirectory(directoryFd, &entries);
+  for (const directoryEntry& entry : entries) {
+    const char* name = entry.name.c_str();
     if (name[0] == '.' || !nameHasSuffix(name, suffix)) continue;
     // The listing's own type saves a stat per entry (thousands of jars);
     // links, and file systems that do not fill it in, are asked. Links are
     // followed: a link to a file counts as that file.
-    if (entry->d_type != DT_REG) {
-      if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+    if (entry.type != DT_REG) {
+      if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) continue;
       struct stat status;
       if (fstatat(directoryFd, name, &status, 0) != 0 ||
           !S_ISREG(status.st_mode))
         continue;
     }
-    names.push_back(name);
+    names.push_back(entry.name);
   }
-  // std::string compares as unsigned bytes: the order of strcmp.
-  std::sort(names.begin(), names.end());
   return names;
 }
 

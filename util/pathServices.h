@@ -47,6 +47,17 @@ char* createProgramPathOnPath(const char* name);
 // the working directory cannot be read.
 char* createAbsolutePath(const char* base, const char* path);
 
+// createAbsolutePath(`path`, "") as a std::string: the canonical form of
+// `path` where it can be resolved (links followed), else `path` made
+// absolute as text. Never throws: `path` as written when the working
+// directory cannot be read.
+std::string canonicalFormOf(const std::string& path);
+
+// createAbsolutePath(null, `path`) as a std::string: `path` made absolute
+// against the working directory, links not resolved. Never throws: `path`
+// as written when the working directory cannot be read.
+std::string absoluteFormOf(const std::string& path);
+
 // Returns a new string: createAbsolutePath(`directory`, `path`) for a
 // `directory` that is already canonical (a createAbsolutePath result), so
 // that it is not resolved again: a configuration's entries are resolved

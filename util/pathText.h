@@ -17,6 +17,9 @@ std::string baseName(const std::string& path);
 // it has fewer.
 std::string ancestorOf(const std::string& path, int levels);
 
+// True when `text` starts with `prefix`.
+bool startsWith(const std::string& text, const std::string& prefix);
+
 // True when `text` ends with `suffix`.
 bool endsWith(const std::string& text, const std::string& suffix);
 

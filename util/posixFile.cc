@@ -3,9 +3,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "util/fileHandles.h"
@@ -91,6 +93,19 @@ bool readWholeFile(const std::string& path, std::string* text) {
   if (!fd.valid()) return false;
   text->clear();
   return readAll(fd.get(), text);
+}
+
+std::string readSmallFile(const std::string& path) {
+  std::string text;
+  return readWholeFile(path, &text) ? text : "";
+}
+
+std::string fileSignature(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return "";
+  return std::to_string((long long)status.st_size) + " " +
+         std::to_string((long long)status.st_mtim.tv_sec) + " " +
+         std::to_string((long long)status.st_mtim.tv_nsec);
 }
 
 bool replaceFile(const std::string& path, const std::string& text,

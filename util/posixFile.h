@@ -1,6 +1,7 @@
 // The one home of the retrying file calls: opening, writing and reading
 // whole, each carried on after an interruption by a signal (EINTR) and after
-// a short transfer, and the atomic replacement of a small file.
+// a short transfer; reading a small file whole, its signature, and the
+// atomic replacement of a small file.
 #ifndef LAUNCHER_UTIL_POSIXFILE_H
 #define LAUNCHER_UTIL_POSIXFILE_H
 
@@ -44,6 +45,16 @@ bool readAll(int fd, std::string* text);
 // /proc tables report none). False when it cannot be opened or read;
 // `text` is then undefined.
 bool readWholeFile(const std::string& path, std::string* text);
+
+// The whole of the small text file `path` (a release file, a check file,
+// a list the launcher wrote) as readWholeFile reads it; "" when it cannot
+// be opened or read.
+std::string readSmallFile(const std::string& path);
+
+// "size seconds nanoseconds" of the regular file `path` (links followed)
+// as of its last change: what tells whether a file has changed since it
+// was looked at. "" when it is not a regular file or cannot be read.
+std::string fileSignature(const std::string& path);
 
 // Replaces `path` with a file holding `text`: the new file is written
 // beside it under a unique name (mode 0600), flushed to the disk first when

@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "util/fileHandles.h"
+#include "util/pathText.h"
 #include "util/posixFile.h"
+#include "util/textHash.h"
 #include "util/trust.h"
 #include "util/userDatabase.h"
 
@@ -82,4 +84,16 @@ std::string userCacheBase() {
     return xdg;
   std::string home = effectiveUserHome();
   return home.empty() ? "" : home + "/.cache";
+}
+
+std::string programCacheDirectory(const std::string& executable) {
+  std::string base = userCacheBase();
+  if (base.empty()) return "";
+  return base + "/" + baseName(executable) + "-" +
+         hashText(executable).substr(0, 8);
+}
+
+std::string prepareProgramCacheDirectory(const std::string& directory) {
+  std::string refusal = preparePrivateDirectory(directoryOf(directory));
+  return refusal.empty() ? preparePrivateDirectory(directory) : refusal;
 }

@@ -42,4 +42,17 @@ privateFileCheck checkPrivateFile(const std::string& path);
 // else ".cache" in effectiveUserHome(); "" when there is no home.
 std::string userCacheBase();
 
+// The program's own directory in the user's cache, which its start-up
+// cache and the Java runtime it carries share, for the program `executable`
+// (its canonical path): userCacheBase(), then the executable's name and a
+// short hash of its path ("/home/u/.cache/app-1a2b3c4d"). "" when the
+// user has no home.
+std::string programCacheDirectory(const std::string& executable);
+
+// preparePrivateDirectory for the directory above `directory`, then for
+// `directory` itself: a programCacheDirectory, where nobody but the user
+// may have written the user's cache directory either. "" when both are
+// ready, else why not.
+std::string prepareProgramCacheDirectory(const std::string& directory);
+
 #endif

@@ -1,35 +1,26 @@
 #include "util/removeTree.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <vector>
 
+#include "util/directoryEntries.h"
 #include "util/fileHandles.h"
+#include "util/posixFile.h"
 
 namespace {
 
-// Empties the directory open as `fd` (taken over) and returns whether all
-// of it went.
+// Empties the directory open as `fd` and returns whether all of it went.
 bool emptyDirectory(int fd) {
-  DIR* opened = fdopendir(fd);
-  if (!opened) {
-    close(fd);
-    return false;
-  }
-  directoryStream directory(opened);
   // The names are read first: removing while reading may skip entries.
-  std::vector<std::string> names;
-  while (struct dirent* entry = readdir(directory.get())) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
+  std::vector<directoryEntry> entries;
+  if (!readDirectory(fd, &entries)) return false;
   bool whole = true;
   int saved = 0;
-  for (const std::string& name : names) {
-    if (!removeTree(dirfd(directory.get()), name)) {
+  for (const directoryEntry& entry : entries) {
+    if (!removeTree(fd, entry.name)) {
       whole = false;
       saved = errno;
     }
@@ -43,14 +34,12 @@ bool emptyDirectory(int fd) {
 bool removeTree(int parentFd, const std::string& name) {
   if (unlinkat(parentFd, name.c_str(), 0) == 0 || errno == ENOENT) return true;
   if (errno != EISDIR && errno != EPERM) return false;
-  int fd;
-  do {
-    fd = openat(parentFd, name.c_str(),
-                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ENOENT;
-  bool emptied = emptyDirectory(fd);
+  fileDescriptor directory(
+      openFileAt(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+  if (!directory.valid()) return errno == ENOENT;
+  bool emptied = emptyDirectory(directory.get());
   int saved = errno;
+  directory.reset();
   if (unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT)
     return emptied;
   if (!emptied) errno = saved;

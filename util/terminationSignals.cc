@@ -88,6 +88,13 @@ void removeOnTermination(const char* path) {
   if (!handlersInstalled) installHandlers();
 }
 
+std::string makeRemovedOnTermination(const std::function<std::string()>& make) {
+  terminationSignalsHeld held;
+  std::string path = make();
+  if (!path.empty()) removeOnTermination(path.c_str());
+  return path;
+}
+
 void forgetOnTermination(const char* path) {
   terminationSignalsHeld held;
   for (int i = 0; i < fileCount; i++) {

@@ -11,15 +11,13 @@
 #include <memory>
 #include <vector>
 
-#include "archive/jarClassPath.h"
+#include "launch/cachedCommandLine.h"
 #include "launch/launchContext.h"
 #include "runners/childProcess/argumentFile.h"
 #include "runtime/javaCommandLine.h"
 #include "runtime/javaRuntimeSearch.h"
-#include "runtime/startupCache.h"
 #include "util/processGlobals.h"
 #include "util/strings.h"
-#include "util/terminationSignals.h"
 
 namespace {
 
@@ -130,14 +128,6 @@ char* jniVmUnix::getJavaPath() {
   return createStringCopy(choice.program.c_str());
 }
 
-int jniVmUnix::chooseRuntime() {
-  javaRuntimeChoice choice =
-      chooseJavaRuntime(javaPath, javaVersion, getCarriedRuntime());
-  traceRuntimeChoice(choice);
-  setJavaPath(createStringCopy(choice.program.c_str()));
-  return choice.version;
-}
-
 void jniVmUnix::createArguments(const javaCommandLine& line, int runtimeVersion,
                                 launchContext& launch,
                                 javaArguments* arguments) {
@@ -160,10 +150,11 @@ void jniVmUnix::createArguments(const javaCommandLine& line, int runtimeVersion,
         "The class path is too long for the Java runtime '%s': Java 9 or "
         "later is needed to pass it through an argument file.",
         javaPath);
-  terminationSignalsHeld held;
-  ownedString path(writeArgumentFile(argv.data()));
-  launch.addTempFile(path.get());
-  arguments->argumentFileOption.reset(createString("@", path.get()));
+  std::string path = launch.makeTempFile([&] {
+    ownedString made(writeArgumentFile(argv.data()));
+    return std::string(made.get());
+  });
+  arguments->argumentFileOption.reset(createString("@", path.c_str()));
   argv = {javaPath, arguments->argumentFileOption.get(), nullptr};
 }
 
@@ -207,23 +198,11 @@ void jniVmUnix::hidePrivateOptions(int runtimeVersion,
 
 void jniVmUnix::run(launchContext& launch) {
   if (!mainClass) throw createStringCopy("Main class not defined.");
-  int runtimeVersion = chooseRuntime();
+  int runtimeVersion = chooseRuntime().version;
 
-  javaCommandParts parts = getCommandParts();
-  std::unique_ptr<startupCache> cache;
-  {
-    ownedString executable(launch.createResolvedOwnPath());
-    // The class list is made and registered for removal as one step.
-    terminationSignalsHeld held;
-    cache = std::make_unique<startupCache>(
-        getStartupCacheDirectory(), executable.get(), parts, javaPath,
-        runtimeVersion, startupCache::childProcess, readJarClassPath);
-    if (!cache->getListFile().empty())
-      launch.addTempFile(cache->getListFile().c_str());
-  }
-  parts.addedOptions = &cache->getOptions();
-  javaCommandLine line(parts, runtimeVersion, javaCommandLine::forChildProcess);
-  cache->prepareCreation(line);
+  cachedCommandLine cached(*this, launch, javaPath, runtimeVersion,
+                           startupCache::childProcess);
+  const javaCommandLine& line = cached.line();
   javaArguments arguments;
   createArguments(line, runtimeVersion, launch, &arguments);
   char* const* argv = arguments.argv.data();
@@ -234,16 +213,13 @@ void jniVmUnix::run(launchContext& launch) {
   // not inherit unwritten bytes that it would write a second time.
   fflush(stdout);
   fflush(stderr);
-  if (nothingLeftAfterJava(launch) && !cache->hasWorkAfterJava())
+  if (nothingLeftAfterJava(launch) && !cached.hasWorkAfterJava())
     execJava(argv);
   waitForJava(argv);
   // The copyenv values' file is not handed on to the background creation,
   // which outlives the launch.
   arguments.privateOptions.reset();
-  // The class list moves to the background creation under a name of its
-  // own as one step, out of reach of a signal that ends the launch.
-  terminationSignalsHeld held;
-  cache->afterJava();
+  cached.afterJava();
 }
 
 void jniVmUnix::waitForJava(char* const* argv) {

@@ -12,7 +12,6 @@
 
 class javaCommandLine;
 class launchContext;
-class startupCache;
 
 class jniVmUnix : public javaVm {
  public:
@@ -53,10 +52,6 @@ class jniVmUnix : public javaVm {
   void keepProcess() { execInPlace = false; }
 
  private:
-  // Chooses the runtime ("javapath", JAVA_HOME, PATH, installed runtimes,
-  // "javaversion"), makes its java program the Java path and returns its
-  // version (0: unknown).
-  int chooseRuntime();
   // What `java` is started with.
   struct javaArguments {
     // The program, the options, the main class and the parameters,

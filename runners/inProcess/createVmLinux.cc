@@ -45,10 +45,7 @@ std::string findJvmLibrary(const std::string& program) {
 }  // namespace
 
 jniCreateVmFunction loadJniCreateVm(javaVm* vm) {
-  javaRuntimeChoice choice = chooseJavaRuntime(
-      vm->getJavaProgram(), vm->getJavaVersionRange(), vm->getCarriedRuntime());
-  traceRuntimeChoice(choice);
-  vm->setJavaPath(createStringCopy(choice.program.c_str()));
+  javaRuntimeChoice choice = vm->chooseRuntime();
   const char* program = choice.program.c_str();
   std::string library = findJvmLibrary(choice.program);
   if (library.empty())

@@ -10,14 +10,12 @@
 #include <memory>
 #include <vector>
 
-#include "archive/jarClassPath.h"
+#include "launch/cachedCommandLine.h"
 #include "launch/launchContext.h"
 #include "runners/inProcess/fileAssociation.h"
 #include "runtime/javaRuntimeVersion.h"
-#include "runtime/startupCache.h"
 #include "util/processGlobals.h"
 #include "util/strings.h"
-#include "util/terminationSignals.h"
 
 jniVm* HACKvm = nullptr;
 
@@ -30,14 +28,6 @@ std::string runtimeLibraryOf(jniCreateVmFunction create) {
   if (dladdr(reinterpret_cast<void*>(create), &info) == 0 || !info.dli_fname)
     return "";
   return info.dli_fname;
-}
-
-// Hands the class list of `cache` to the background creation, which takes
-// it over under a name of its own: with the termination signals held, so
-// that no signal ends the launch between the two names.
-void handOverClassList(startupCache& cache) {
-  terminationSignalsHeld held;
-  cache.afterJava();
 }
 
 }  // namespace
@@ -53,25 +43,12 @@ void jniVm::run(launchContext& launch) {
 
   std::string library = runtimeLibraryOf(create);
   int version = getLibraryRuntimeVersion(library.c_str());
-  javaCommandParts parts = getCommandParts();
-  ownedString executable(launch.createResolvedOwnPath());
-  std::unique_ptr<startupCache> cacheHolder;
-  {
-    // The class list is made and registered for removal as one step.
-    terminationSignalsHeld held;
-    cacheHolder = std::make_unique<startupCache>(
-        getStartupCacheDirectory(), executable.get(), parts, library.c_str(),
-        version, startupCache::inProcess, readJarClassPath);
-    if (!cacheHolder->getListFile().empty())
-      launch.addTempFile(cacheHolder->getListFile().c_str());
-  }
-  startupCache& runCache = *cacheHolder;
-  parts.addedOptions = &runCache.getOptions();
-  javaCommandLine line(parts, version, javaCommandLine::forInProcess);
-  runCache.prepareCreation(line);
+  cachedCommandLine cached(*this, launch, library.c_str(), version,
+                           startupCache::inProcess);
+  const javaCommandLine& line = cached.line();
 
   this->launch = &launch;
-  cache = &runCache;
+  cache = &cached;
   HACKvm = this;
   createVm(create, line);
   try {
@@ -84,7 +61,7 @@ void jniVm::run(launchContext& launch) {
     setExitCode(1);
   }
   jvm->DestroyJavaVM();
-  handOverClassList(runCache);
+  cached.afterJava();
   cache = nullptr;
   this->launch = nullptr;
 }
@@ -166,7 +143,7 @@ jstring jniVm::platformToJavaString(const char* s) {
 void jniVm::endedByJava(int code) {
   // The runtime has listed every class it loaded by now; the creation of
   // the archive waits for this process to end before it reads the list.
-  if (cache) handOverClassList(*cache);
+  if (cache) cache->afterJava();
   if (launch) launch->deleteTempFiles();
   setExitCode(code);
   if (launch && shouldRestart()) launch->restart();

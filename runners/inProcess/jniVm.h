@@ -11,7 +11,7 @@
 #include "runtime/javaCommandLine.h"
 
 class launchContext;
-class startupCache;
+class cachedCommandLine;
 
 // The signature of JNI_CreateJavaVM.
 typedef jint(JNICALL* jniCreateVmFunction)(JavaVM** vm, void** env, void* args);
@@ -71,7 +71,7 @@ class jniVm : public javaVm {
   // The launch and cache of the run in progress, for endedByJava; null
   // outside run().
   launchContext* launch = nullptr;
-  startupCache* cache = nullptr;
+  cachedCommandLine* cache = nullptr;
 };
 
 // The one process-wide hook of the launcher. The VM's "exit" hook receives
