@@ -28,6 +28,10 @@ TEST(pathText, trimsOnlyTheGivenBlanks) {
   EXPECT_EQ("", trimmed(" \t ", " \t"));
   EXPECT_TRUE(endsWith("x.jsa.ok", ".ok"));
   EXPECT_FALSE(endsWith("ok", ".ok"));
+  EXPECT_TRUE(startsWith("runtime-1a2b", "runtime-"));
+  EXPECT_TRUE(startsWith("x", ""));
+  EXPECT_FALSE(startsWith("runtime", "runtime-"));
+  EXPECT_FALSE(startsWith("-XX:+AOT", "-Xshare"));
 }
 
 TEST(pathText, splitsLinesAtEveryKindOfTerminator) {

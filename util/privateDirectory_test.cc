@@ -149,3 +149,34 @@ TEST(privateDirectory, cacheBaseIsTheUsersOwn) {
   else
     unsetenv("XDG_CACHE_HOME");
 }
+
+// The start-up cache and the carried runtime share the program's
+// directory, named after the program's file and a hash of its path, below
+// a cache directory that must be the user's alone too.
+TEST(privateDirectory, programCacheDirectoryIsTheProgramsOwn) {
+  scratchDirectory dir;
+  const char* saved = getenv("XDG_CACHE_HOME");
+  std::string restore = saved ? saved : "";
+  std::string base = dir / "cache";
+  ASSERT_EQ(0, mkdir(base.c_str(), 0700));
+  setenv("XDG_CACHE_HOME", base.c_str(), 1);
+  std::string one = programCacheDirectory("/opt/one/app");
+  EXPECT_EQ(0u, one.find(base + "/app-")) << one;
+  EXPECT_EQ(base.size() + 5 + 8, one.size()) << one;
+  EXPECT_EQ(one, programCacheDirectory("/opt/one/app"));
+  EXPECT_NE(one, programCacheDirectory("/opt/two/app"));
+
+  EXPECT_EQ("", prepareProgramCacheDirectory(one));
+  struct stat status;
+  ASSERT_EQ(0, stat(one.c_str(), &status));
+  EXPECT_EQ(040700u, status.st_mode);
+  ASSERT_EQ(0, chmod(base.c_str(), 0777));
+  std::string other = programCacheDirectory("/opt/two/app");
+  std::string refusal = prepareProgramCacheDirectory(other);
+  EXPECT_EQ("'" + base + "' is writable by other users", refusal);
+  EXPECT_FALSE(fileExists(other));
+  if (saved)
+    setenv("XDG_CACHE_HOME", restore.c_str(), 1);
+  else
+    unsetenv("XDG_CACHE_HOME");
+}
