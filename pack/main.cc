@@ -5,6 +5,7 @@
 
 #include "pack/commandLine.h"
 #include "pack/packer.h"
+#include "pack/show.h"
 #include "util/internalError.h"
 
 namespace {

@@ -74,19 +74,6 @@ bool carriesRuntime(const std::string& path) {
   }
 }
 
-std::string createRuntimeShowText(const std::string& path) {
-  runtimeRegion region;
-  if (!readCarriedRuntime(path.c_str(), &region)) return "";
-  mappedFile file(path);
-  if (!file.holds(region.start, region.length))
-    throwMessage("the Java runtime inside '%s' is cut short", path.c_str());
-  const unsigned char* bytes = file.data() + region.start;
-  checkedRegion checked = checkRuntimeRegion(
-      bytes, region.length, "the runtime inside '" + path + "'");
-  return "# carries a Java runtime: " + describeRuntimeRegion(bytes, checked) +
-         "\n";
-}
-
 void checkRuntimeLauncher(const std::string& launcher) {
   fileDescriptor fd(openFile(launcher.c_str(), O_RDONLY));
   struct stat status;

@@ -39,11 +39,6 @@ class packedRuntime {
 // True when the file at `path` carries a runtime region (whole or not).
 bool carriesRuntime(const std::string& path);
 
-// The "--show" lines about the runtime that the file at `path` carries:
-// "# carries a Java runtime: Java 17.0.15, 8 modules (...), ...", ended
-// by a line feed; "" when it carries none.
-std::string createRuntimeShowText(const std::string& path);
-
 // What "--show" and packing say about a checked region at `bytes`: "Java
 // 17.0.15, 8 modules (java.base, ...), 32.0 MB in the file, 79.4 MB
 // extracted", from its release file.

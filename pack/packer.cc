@@ -15,8 +15,7 @@
 #include "archive/zipFormat.h"
 #include "archive/zipReader.h"
 #include "archive/zipWriter.h"
-#include "config/configFile.h"
-#include "config/sourceText.h"
+#include "pack/directives.h"
 #include "pack/jarMerge.h"
 #include "pack/packedRuntime.h"
 #include "pack/pendingOutput.h"
@@ -29,59 +28,6 @@
 namespace {
 
 const int kEndRecordLength = zipFormat::kEndLength;
-const size_t kLargestComment = 65535;
-
-// A directives file this large cannot fit the comment even without a
-// byte-order mark: it is refused before it is read.
-const int64_t kLargestDirectivesFile = kLargestComment + 3;
-
-bool hasLineBreak(const std::string& s) {
-  return s.find_first_of("\r\n") != std::string::npos;
-}
-
-// The bytes below 0x20 and DEL: no directive holds one, but for the line
-// breaks that end directives.
-bool isControlByte(char c) { return (unsigned char)c < 0x20 || c == 0x7f; }
-
-size_t findControlByte(const std::string& s, const char* allowed = "") {
-  for (size_t i = 0; i < s.size(); i++)
-    if (isControlByte(s[i]) && (s[i] == 0 || !strchr(allowed, s[i]))) return i;
-  return std::string::npos;
-}
-
-// `text` as a one-line message shows it: every byte that would not show as
-// itself written as "\xNN" (see createVisibleText), NUL bytes included.
-std::string visible(const std::string& text) {
-  std::string shown;
-  for (size_t at = 0;;) {
-    size_t nul = text.find('\0', at);
-    ownedString piece(createVisibleText(text.substr(at, nul - at).c_str()));
-    shown += piece.get();
-    if (nul == std::string::npos) return shown;
-    shown += "\\x00";
-    at = nul + 1;
-  }
-}
-
-// Refuses a value that would not stay one directive as it is.
-void checkDirectiveValue(const std::string& value, const char* what) {
-  if (hasLineBreak(value))
-    throwMessage("%s '%s' holds a line break", what, visible(value).c_str());
-  if (findControlByte(value) != std::string::npos)
-    throwMessage("%s '%s' holds a control byte", what, visible(value).c_str());
-}
-
-std::string readDirectivesFile(const char* path) {
-  int64_t size = getFileSize(path);
-  if (size > kLargestDirectivesFile)
-    throwMessage(
-        "directives file '%s' takes %lld bytes, more than the %zu that an "
-        "archive comment holds",
-        path, (long long)size, kLargestComment);
-  ownedString content(createFileContent(path, 0, size));
-  return std::string(content.get(), size);
-}
-
 // True when both paths name one existing file.
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat first, second;
@@ -108,70 +54,6 @@ void checkJar(const char* jar) {
   if (!comment)
     throwMessage("'%s' is not a ZIP archive: no end record ends the file", jar);
 }
-
-}  // namespace
-
-std::string createCommandDirectives(const std::string& mainClass,
-                                    const std::vector<std::string>& vmParams,
-                                    bool startupCache) {
-  std::string text;
-  if (!mainClass.empty()) {
-    checkDirectiveValue(mainClass, "the main class");
-    text += "mainclass " + mainClass + "\n";
-  }
-  for (const std::string& option : vmParams) {
-    if (option.empty()) throwMessage("an empty VM option was given");
-    checkDirectiveValue(option, "the VM option");
-    text += "vmparam " + option + "\n";
-  }
-  if (startupCache) text += "startupcache\n";
-  return text;
-}
-
-std::string createFileDirectives(const std::string& fileText,
-                                 const std::string& fileName) {
-  size_t control = findControlByte(fileText, "\r\n");
-  if (control != std::string::npos) {
-    // Lines end as textLines ends them: CR LF, LF or CR.
-    std::string before = fileText.substr(0, control);
-    size_t line = textLines(before + "x").size();
-    throwMessage(
-        "directives file '%s', line %zu holds the control byte \\x%02X, "
-        "which no directive may hold",
-        fileName.c_str(), line, (unsigned char)fileText[control]);
-  }
-  std::string text =
-      startsWith(fileText, "\xEF\xBB\xBF") ? fileText.substr(3) : fileText;
-  if (text.empty() || text.back() == '\n') return text;
-  return text + "\n";
-}
-
-directiveCheck::directiveCheck(const std::string& sourceName)
-    : sourceName(sourceName) {}
-
-void directiveCheck::check(const std::string& text, const std::string& origin) {
-  // Line by line, so that a refusal can name its line; the reader keeps no
-  // state between lines other than the launch description.
-  int number = 0;
-  for (const std::string& line : textLines(text)) {
-    number++;
-    try {
-      configFile source(createStringCopy(sourceName.c_str()), &vm,
-                        createStringCopy(line.c_str()));
-      source.parse();
-    } catch (char* message) {
-      ownedString guard(message);
-      throwMessage("%s, line %d: %s", origin.c_str(), number, message);
-    }
-  }
-}
-
-std::string directiveCheck::mainClass() const {
-  const char* name = vm.getMainClass();
-  return name ? name : "";
-}
-
-namespace {
 
 // The jars of `request`: the application, then its libraries.
 std::vector<std::string> jarsOf(const packRequest& request) {
@@ -238,11 +120,11 @@ std::optional<std::string> readApplicationMainClass(const std::string& jar) {
   std::optional<std::string> mainClass =
       findManifestAttribute(*manifest, "Main-Class");
   if (!mainClass || mainClass->empty()) return std::nullopt;
-  if (findControlByte(*mainClass) != std::string::npos)
+  if (holdsControlByte(*mainClass))
     throwMessage(
         "the Main-Class in the manifest of '%s' holds a control "
         "byte: '%s'",
-        jar.c_str(), visible(*mainClass).c_str());
+        jar.c_str(), visibleText(*mainClass).c_str());
   return mainClass;
 }
 
@@ -341,32 +223,6 @@ std::vector<std::string> packLauncher(const packRequest& request) {
        writePacked(request, opened.jars, directives, runtime))
     notes.push_back(note);
   return notes;
-}
-
-std::string readCarriedDirectives(const char* path) {
-  // The search's own message for this case would not name the file.
-  if (getFileSize(path) < kEndRecordLength)
-    throwMessage(
-        "'%s' carries no directives: it is too small to hold an "
-        "archive",
-        path);
-  ownedString comment(getZipComment(path));
-  if (!comment)
-    throwMessage("'%s' carries no directives: no archive comment ends it",
-                 path);
-  if (comment[0] == 0)
-    throwMessage("'%s' carries no directives: its archive comment is empty",
-                 path);
-  return comment.get();
-}
-
-std::string createShowText(const char* path) {
-  std::string text = readCarriedDirectives(path);
-  if (text.back() != '\n') text += '\n';
-  size_t entries = zipReader(path).entries().size();
-  return text + "# " + std::to_string(entries) +
-         (entries == 1 ? " entry" : " entries") + " in the archive\n" +
-         createRuntimeShowText(path);
 }
 
 std::string defaultLauncherPath(const char* argv0) {

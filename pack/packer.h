@@ -1,6 +1,6 @@
 // Packaging: joins a launcher image and an application's Java archives
-// into one executable whose archive comment carries the launch directives,
-// and reads those directives back.
+// into one executable whose archive comment carries the launch directives
+// (made and checked in directives.h; read back by "--show", show.h).
 //
 // Checked before anything is written: the archives, the launcher image, that
 // the output is none of the inputs, the directives (through the launcher's
@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "archive/zipReader.h"
-#include "launch/idleVm.h"
 #include "pack/linkedRuntime.h"
 
 // How much content the jars' entries may hold together, uncompressed,
@@ -69,57 +68,6 @@ std::vector<std::string> packLauncher(const packRequest& request);
 // Throws naming the jar and the entry.
 void checkJarsBeforeInflating(const std::vector<const zipReader*>& jars,
                               uint64_t maxInflatedSize);
-
-// The directive lines for the main class (none when empty), the VM
-// options and, when `startupCache` is set, "startupcache", each ended by a
-// line feed. Throws when a value is empty, holds a line break, which would
-// split it into two directives, or another control byte: a NUL would end
-// the launcher's reading of the directives there, and the others show as
-// something else or nothing.
-std::string createCommandDirectives(const std::string& mainClass,
-                                    const std::vector<std::string>& vmParams,
-                                    bool startupCache = false);
-
-// The text of a directives file, ended by a line feed when its last line
-// lacks one, and without the byte-order mark that an editor may have put
-// before its first line: the launcher skips one only at the start of the
-// whole comment, where this text may not stand. Throws naming the line when
-// it holds a control byte other than the CR and LF that end lines: a NUL
-// would end the launcher's reading there.
-std::string createFileDirectives(const std::string& fileText,
-                                 const std::string& fileName);
-
-// Runs directives through the launcher's configuration reader on a launch
-// description that runs nothing, as the launcher would read them from an
-// executable at `sourceName` (relative paths resolve against its
-// directory). Reading directives makes no files.
-class directiveCheck {
- public:
-  explicit directiveCheck(const std::string& sourceName);
-  directiveCheck(const directiveCheck&) = delete;
-  directiveCheck& operator=(const directiveCheck&) = delete;
-
-  // Carries out `text` one line at a time; throws the reader's message as
-  // "<origin>, line N: <message>".
-  void check(const std::string& text, const std::string& origin);
-  // The main class the directives checked so far set, "" when none.
-  std::string mainClass() const;
-
- private:
-  idleVm vm;
-  std::string sourceName;
-};
-
-// The directives carried by the file at `path`, found exactly as the
-// launcher finds them. Throws "'%s' carries no directives..." when it is
-// too small for an archive, has no archive comment or an empty one.
-std::string readCarriedDirectives(const char* path);
-
-// What "--show" prints for the file at `path`: its directives, ended by a
-// line feed, then the comment line "# N entries in the archive", then,
-// when it carries a Java runtime, "# carries a Java runtime: ...". Throws as
-// readCarriedDirectives does, and when the archive cannot be read.
-std::string createShowText(const char* path);
 
 // The launcher image used when none is named: launcher-unix beside this
 // program, found through /proc/self/exe, else through `argv0`.

@@ -1,0 +1,59 @@
+#include "pack/show.h"
+
+#include <string>
+
+#include "archive/mappedFile.h"
+#include "archive/zipComment.h"
+#include "archive/zipFormat.h"
+#include "archive/zipReader.h"
+#include "carried/runtimeImage.h"
+#include "carried/runtimeRegion.h"
+#include "pack/packedRuntime.h"
+#include "util/pathServices.h"
+#include "util/strings.h"
+
+namespace {
+
+// The lines about the runtime that the file at `path` carries: "# carries
+// a Java runtime: Java 17.0.15, 8 modules (...), ...", ended by a line
+// feed; "" when it carries none.
+std::string createRuntimeShowText(const std::string& path) {
+  runtimeRegion region;
+  if (!readCarriedRuntime(path.c_str(), &region)) return "";
+  mappedFile file(path);
+  if (!file.holds(region.start, region.length))
+    throwMessage("the Java runtime inside '%s' is cut short", path.c_str());
+  const unsigned char* bytes = file.data() + region.start;
+  checkedRegion checked = checkRuntimeRegion(
+      bytes, region.length, "the runtime inside '" + path + "'");
+  return "# carries a Java runtime: " + describeRuntimeRegion(bytes, checked) +
+         "\n";
+}
+
+}  // namespace
+
+std::string readCarriedDirectives(const char* path) {
+  // The search's own message for this case would not name the file.
+  if (getFileSize(path) < zipFormat::kEndLength)
+    throwMessage(
+        "'%s' carries no directives: it is too small to hold an "
+        "archive",
+        path);
+  ownedString comment(getZipComment(path));
+  if (!comment)
+    throwMessage("'%s' carries no directives: no archive comment ends it",
+                 path);
+  if (comment[0] == 0)
+    throwMessage("'%s' carries no directives: its archive comment is empty",
+                 path);
+  return comment.get();
+}
+
+std::string createShowText(const char* path) {
+  std::string text = readCarriedDirectives(path);
+  if (text.back() != '\n') text += '\n';
+  size_t entries = zipReader(path).entries().size();
+  return text + "# " + std::to_string(entries) +
+         (entries == 1 ? " entry" : " entries") + " in the archive\n" +
+         createRuntimeShowText(path);
+}
