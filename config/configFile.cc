@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/configSource.h"
+#include "config/parseContext.h"
 #include "config/sourceText.h"
 #include "launch/javaVm.h"
 #include "util/canonicalPath.h"
@@ -18,36 +19,6 @@
 #include "util/strings.h"
 
 namespace {
-
-// The canonical names of the sources being parsed, outermost first, so that
-// a source reached again through its own includes is refused instead of
-// recursing without end.
-std::vector<std::string> activeSources;
-// The sources parsed since the outermost one began, itself included.
-int sourcesParsed = 0;
-
-class activeSource {
- public:
-  // `name` is the source's path as shown, `identity` its canonical path.
-  activeSource(const char* name, const std::string& identity) {
-    if (activeSources.empty()) sourcesParsed = 0;
-    if ((int)activeSources.size() > configFile::kMaxNesting)
-      throwMessage(
-          "Configuration '%s' is nested too deeply: include and includedir "
-          "go at most %d levels deep.",
-          name, configFile::kMaxNesting);
-    if (++sourcesParsed > configFile::kMaxSources)
-      throwMessage(
-          "Configuration '%s' is one source too many: a launch reads at most "
-          "%d (do include and includedir repeat sources?).",
-          name, configFile::kMaxSources);
-    for (const std::string& active : activeSources)
-      if (active == identity)
-        throwMessage("Configuration '%s' includes itself.", name);
-    activeSources.push_back(identity);
-  }
-  ~activeSource() { activeSources.pop_back(); }
-};
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -97,7 +68,8 @@ configFile::~configFile() {
 }
 
 void configFile::parse() {
-  activeSource active(name, identity);
+  parseContext::entered active(*context, name, identity, kMaxNesting,
+                               kMaxSources);
   // The text ends at its first NUL byte, as a C string does.
   char* position = skipByteOrderMark(&text[0]);
   while (*position) {
@@ -128,7 +100,7 @@ void configFile::parseLine(char* line) {
   auto resolved = [&]() { return createPathIn(directory, argument); };
   if (strcmp(keyword, "include") == 0) {
     configFile nested(resolved(), vm);
-    nested.parse();
+    parseNested(nested);
   } else if (strcmp(keyword, "includedir") == 0) {
     includeDir(argument);
   } else if (strcmp(keyword, "addpath") == 0) {
@@ -178,6 +150,11 @@ void configFile::parseLine(char* line) {
   }
 }
 
+void configFile::parseNested(configFile& nested) {
+  nested.context = context;
+  nested.parse();
+}
+
 void configFile::includeDir(const char* argument) {
   ownedString resolved(createPathIn(directory, argument));
   // The directory is checked, listed and its files opened through one
@@ -188,7 +165,7 @@ void configFile::includeDir(const char* argument) {
   for (const std::string& entry : listFilesWithSuffix(dir.get(), "config")) {
     configFile nested(createStringCopy((prefix + entry).c_str()), vm, dir.get(),
                       entry.c_str());
-    nested.parse();
+    parseNested(nested);
   }
 }
 

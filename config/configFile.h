@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "config/parseContext.h"
+
 class javaVm;
 
 class configFile {
@@ -32,7 +34,8 @@ class configFile {
   const char* getDirectory() const { return directory; }
 
   // Carries out every directive of the text in order, nested sources depth
-  // first; throws the first failure. Cuts the text in place, so a source is
+  // first, all in one parse context (parseContext.h): the first source's;
+  // throws the first failure. Cuts the text in place, so a source is
   // parsed once. A source that includes itself, directly or through others,
   // ends with "Configuration '%s' includes itself.". Nesting is bounded:
   // a source more than kMaxNesting levels below the first, or more than
@@ -59,6 +62,13 @@ class configFile {
   // resolved: what tells a source that includes itself.
   std::string identity;
   std::string text;
+  // The parse this source is part of: its own when it is the first source,
+  // else the first source's (set by parseNested).
+  parseContext ownContext;
+  parseContext* context = &ownContext;
+
+  // Parses `nested`, a source this one includes, in this parse's context.
+  void parseNested(configFile& nested);
 };
 
 // Carries out a directive that the common table does not know. Returns 0
