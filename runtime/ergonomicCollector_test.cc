@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/testSupport.h"
+#include "util/pathText.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ std::string collectorOfVm(const std::string& java,
   argv.push_back("-XX:+PrintFlagsFinal");
   argv.push_back("-version");
   runResult result = runProgram(argv);
-  for (const std::string& line : splitLines(result.out)) {
+  for (const std::string& line : textLines(result.out)) {
     for (const char* name :
          {"Serial", "Parallel", "G1", "Z", "Shenandoah", "Epsilon"}) {
       std::string flag = std::string(" Use") + name + "GC ";
@@ -205,8 +206,8 @@ std::string collectorOfVm(const std::string& java,
 // and with this process bound to one processor, with and without options.
 TEST(ergonomicCollector, agreesWithTheRealVm) {
   std::vector<std::string> runtimes = {JAVA_PROGRAM};
-  const std::string java25 = "/usr/lib/jvm/temurin-25-jdk-amd64/bin/java";
-  if (fileExists(java25)) runtimes.push_back(java25);
+  if (hasRuntime(kJava25Home, "Java 25"))
+    runtimes.push_back(std::string(kJava25Home) + "/bin/java");
   cpu_set_t all;
   ASSERT_EQ(0, sched_getaffinity(0, sizeof all, &all));
   int first = 0;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/support/testSupport.h"
+#include "util/pathText.h"
 
 using namespace std::string_literals;
 
@@ -66,7 +67,7 @@ enum class launcherKind { unixLauncher, macLauncher };
 
 // The value of the "key=" line of `file`, or "".
 std::string valueIn(const std::string& file, const std::string& key) {
-  for (const std::string& line : splitLines(readFile(file)))
+  for (const std::string& line : textLines(readFile(file)))
     if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
   return "";
 }
@@ -157,7 +158,7 @@ class launcherCopy {
 
   // The arguments that the stand-in received after the main class.
   std::vector<std::string> javaParameters() const {
-    std::vector<std::string> args = splitLines(readFile(java + ".args"));
+    std::vector<std::string> args = textLines(readFile(java + ".args"));
     auto mainClass = std::find(args.begin(), args.end(), "hardening/Main");
     if (mainClass == args.end()) return {"<no main class>"};
     return std::vector<std::string>(mainClass + 1, args.end());
@@ -188,13 +189,6 @@ class launcherCopy {
     return result;
   }
 };
-
-// Finds the build's Java through JAVA_HOME.
-runOptions withInstalledJava() {
-  runOptions options;
-  options.environment = {"JAVA_HOME=" + javaHomeOf(JAVA_PROGRAM)};
-  return options;
-}
 
 // Makes `home` a Java runtime of `version` (its release file's
 // JAVA_VERSION) whose bin/java is the stand-in.
@@ -548,7 +542,7 @@ TEST(badInputs, eachBadInputIsReportedOrSurvived) {
     if (row.errLine.empty()) {
       EXPECT_EQ("", result.err);
     } else {
-      std::vector<std::string> lines = splitLines(result.err);
+      std::vector<std::string> lines = textLines(result.err);
       ASSERT_EQ(1u, lines.size()) << result.err;
       EXPECT_EQ('\n', result.err.back());
       EXPECT_NE(std::string::npos, lines[0].find(copy.expand(row.errLine)))
@@ -595,7 +589,7 @@ TEST(badInputs, hundredMegabytesOfVmOptionsGoThroughAnArgumentFile) {
 
   EXPECT_EQ(0, result.status) << result.out << result.err;
   EXPECT_EQ("", result.out);
-  std::vector<std::string> args = splitLines(readFile(copy.java + ".args"));
+  std::vector<std::string> args = textLines(readFile(copy.java + ".args"));
   ASSERT_EQ(1u, args.size());
   EXPECT_EQ(0u, args[0].rfind("@/tmp/tavimor-args-", 0)) << args[0];
   // The options, the executable-path property, the main class and the
@@ -627,7 +621,7 @@ TEST(badInputs, fiveThousandJarsReachJavaThroughAnArgumentFile) {
   copy.configure("addjars jars\nmainclass hardening.Main\n");
   // The installed Java; the fixture writes the pid file where the stand-in
   // would.
-  runOptions options = withInstalledJava();
+  runOptions options = withJavaHome();
   options.timeoutSeconds = 300;
 
   runResult result = copy.run({"pid:@PID@"}, options);
@@ -755,7 +749,7 @@ TEST(badInputs, everyEndingOfALaunchRemovesItsTemporaryFiles) {
     if (row.kind == macLauncher && LAUNCHER_SANITIZED) continue;
     launcherCopy copy(row.kind);
     copy.pack(row.comment);
-    runOptions options = withInstalledJava();
+    runOptions options = withJavaHome();
     options.timeoutSeconds = 300;
 
     std::optional<signalSender> sender;

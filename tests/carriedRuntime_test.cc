@@ -18,15 +18,11 @@
 #include <vector>
 
 #include "tests/support/testSupport.h"
+#include "util/pathText.h"
 
 namespace {
 
-const char kJava25Home[] = "/usr/lib/jvm/temurin-25-jdk-amd64";
 const std::string kLinkCache = FIXTURE_DIR "/../runtimeLinks";
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // The Java 17 home of the build's own JDK.
 std::string java17Home() { return javaHomeOf(JAVA_PROGRAM); }
@@ -156,7 +152,8 @@ TEST(carriedRuntime, runsWhereNoJavaIsVisible) {
   };
   for (const runtimeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!fileExists(c.jdk + "/bin/jlink")) continue;
+    if (!hasRuntime(c.jdk, c.name) || !fileExists(c.jdk + "/bin/jlink"))
+      continue;
     carriedApp app(c.launcher, c.jdk);
     ASSERT_EQ(0, app.packed.status) << app.packed.err;
     std::string version = "Java " + std::to_string(c.version);
@@ -207,14 +204,14 @@ TEST(carriedRuntime, packingAgainReusesTheLinkedRuntime) {
       << second.err;
   EXPECT_EQ(readFile(app.exe), readFile(again));
 
-  std::string runtimeLine = splitLines(pack({"--show", app.exe}).out).back();
+  std::string runtimeLine = textLines(pack({"--show", app.exe}).out).back();
   ASSERT_EQ(0u, runtimeLine.find("# carries a Java runtime: Java 17"));
   std::string kept = app.dir / "kept";
   runResult keeping =
       pack({"-o", kept, "--launcher", LAUNCHER_UNIX, "--mainclass",
             "runtimeApp.Main", "--runtime", "keep", app.exe});
   ASSERT_EQ(0, keeping.status) << keeping.err;
-  EXPECT_EQ(runtimeLine, splitLines(pack({"--show", kept}).out).back());
+  EXPECT_EQ(runtimeLine, textLines(pack({"--show", kept}).out).back());
 
   std::string without = app.dir / "without";
   runResult leaving = pack({"-o", without, "--launcher", LAUNCHER_UNIX,
@@ -285,7 +282,7 @@ TEST(carriedRuntime, aFullCacheEndsWithOneMessageAndLeavesNothing) {
   EXPECT_EQ(0, full.status) << full.out << full.err;
   EXPECT_EQ("", full.err);
   // The message, the status, and nothing listed after "left:".
-  std::vector<std::string> lines = splitLines(full.out);
+  std::vector<std::string> lines = textLines(full.out);
   ASSERT_EQ(3u, lines.size()) << full.out;
   EXPECT_EQ(0u, lines[0].find("Unable to extract the Java runtime inside '" +
                               app.exe + "' into '" + app.cache + "/app-"))

@@ -21,12 +21,9 @@
 #include <vector>
 
 #include "tests/support/testSupport.h"
+#include "util/pathText.h"
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // A copy of launcher-mac carrying the archive of a Java fixture whose
 // comment holds `comment`, in a scratch directory of its own.
@@ -72,7 +69,7 @@ TEST(launcherMac, runsMainClassFromExecutableInsideItsOwnProcess) {
                              options);
 
   ASSERT_EQ(0, result.status) << result.err;
-  std::vector<std::string> lines = splitLines(result.out);
+  std::vector<std::string> lines = textLines(result.out);
   std::vector<std::string> expected = {
       "parent " + std::to_string(getpid()),  // no java child in between
       "command " + app.exe,
@@ -142,7 +139,7 @@ TEST(launcherMac, debugEchoesCommandLineBeforeProgramOutput) {
       app.run({"+DEBUG", "x", "\xc3\xbc", "-J-Dfixture.dashj=2"});
 
   ASSERT_EQ(0, result.status) << result.err;
-  std::vector<std::string> lines = splitLines(result.out);
+  std::vector<std::string> lines = textLines(result.out);
   ASSERT_LE(4u, lines.size()) << result.out;
   EXPECT_EQ("using config file " + app.exe, lines[0]);
   // The runtime that PATH leads to, named by the search.
@@ -158,7 +155,7 @@ TEST(launcherMac, debugEchoesCommandLineBeforeProgramOutput) {
 // The VM is the one of the runtime that the search chooses: "javapath",
 // JAVA_HOME, PATH, installed runtimes. One that cannot be loaded is named.
 TEST(launcherMac, runsInTheRuntimeItFinds) {
-  const std::string java25 = "/usr/lib/jvm/temurin-25-jdk-amd64";
+  const std::string java25 = kJava25Home;
   struct {
     const char* name;
     std::string directives;
@@ -179,10 +176,7 @@ TEST(launcherMac, runsInTheRuntimeItFinds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.expected == "25" && !fileExists(java25 + "/bin/java")) {
-      std::cout << "[ SKIPPED  ] " << c.name << ": no Java 25\n";
-      continue;
-    }
+    if (c.expected == "25" && !hasRuntime(java25, c.name)) continue;
     macApp app("inProcessApp", std::string("mainclass inprocess.Report\n") +
                                    "vmparam -Dfixture.vm=1\n" + c.directives);
     runOptions options;
@@ -216,7 +210,7 @@ TEST(launcherMac, fileAssociationNativesAnswerFalse) {
 
   runResult traced = app.run({"+DEBUG"});
   ASSERT_EQ(0, traced.status) << traced.err;
-  std::vector<std::string> lines = splitLines(traced.out);
+  std::vector<std::string> lines = textLines(traced.out);
   ASSERT_LE(3u, lines.size()) << traced.out;
   // After the source, the runtime and the command line: strings reach the
   // platform side in modified UTF-8, U+1F600 as two encoded surrogates.
@@ -309,7 +303,7 @@ TEST(launcherMac, restartsThroughExitHookOnRestartCode) {
     // Each run saw its own dump file, and none outlives the launch, whether
     // the exit hook or the driver ended the run.
     std::set<std::string> after = environmentDumps();
-    for (const std::string& line : splitLines(result.out)) {
+    for (const std::string& line : textLines(result.out)) {
       if (line.rfind("dump ", 0) != 0) continue;
       std::string path = line.substr(5, line.rfind(' ') - 5);
       EXPECT_EQ("dump " + path + " true", line);

@@ -725,7 +725,6 @@ class launcherPackVersions : public launcherPack {
 
 const char kVersionedManifest[] =
     "Manifest-Version: 1.0\r\nMulti-Release: true\r\n\r\n";
-const char kJava25[] = "/usr/lib/jvm/temurin-25-jdk-amd64";
 
 TEST_F(launcherPackVersions, packedProgramLoadsWhatTheClassPathLoads) {
   const std::string hello = "shadow/Hello.class";
@@ -808,14 +807,11 @@ TEST_F(launcherPackVersions, packedProgramLoadsWhatTheClassPathLoads) {
       std::string expected;
     };
     const runtimeCase runtimes[] = {{javaHomeOf(JAVA_PROGRAM), c.onJava17},
-                                    {kJava25, c.onJava25}};
+                                    {kJava25Home, c.onJava25}};
     for (const runtimeCase& runtime : runtimes) {
       SCOPED_TRACE(runtime.home);
       std::string java = runtime.home + "/bin/java";
-      if (!fileExists(java)) {
-        std::cout << "[ SKIPPED  ] no Java at " << runtime.home << "\n";
-        continue;
-      }
+      if (!hasRuntime(runtime.home, "shadowing")) continue;
       runResult classPath = runProgram(
           {java, "-cp", dir / "app.jar:" + dir / "lib.jar", "shadow.Main"});
       EXPECT_EQ(runtime.expected + "\n", classPath.out) << classPath.err;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tests/support/testSupport.h"
+#include "util/pathText.h"
 
 TEST(launcherUnix, reportsMissingConfiguration) {
   scratchDirectory dir;
@@ -107,7 +108,7 @@ struct installation {
   }
   bool javaRan() const { return fileExists(java + ".args"); }
   std::vector<std::string> javaArguments() const {
-    return splitLines(readFile(java + ".args"));
+    return textLines(readFile(java + ".args"));
   }
   // The program parameters that the stand-in received: its arguments after
   // the main class.
@@ -341,7 +342,7 @@ TEST(launcherUnix, launchThroughSymbolicLinkUsesConfigurationBesideTarget) {
   EXPECT_EQ(0, result.status) << result.out << result.err;
   EXPECT_EQ("using config file " + target + ".config\n",
             result.out.substr(0, result.out.find('\n') + 1));
-  std::vector<std::string> args = splitLines(readFile(java + ".args"));
+  std::vector<std::string> args = textLines(readFile(java + ".args"));
   ASSERT_TRUE(classPathIs(args, link)) << result.out;
   // The archive found through the link puts the link on the class path.
   EXPECT_EQ((std::vector<std::string>{"-Dtavimor.executable.path=" + target,
@@ -431,7 +432,7 @@ TEST(launcherUnix, noConfigurationSourceNamesWhereItLooked) {
   runResult result = runProgram({in.app, "a"});
 
   EXPECT_EQ(254, result.status);
-  EXPECT_EQ(1u, splitLines(result.out).size()) << result.out;
+  EXPECT_EQ(1u, textLines(result.out).size()) << result.out;
   EXPECT_NE(std::string::npos, result.out.find("'" + in.app + ".config'"));
   EXPECT_NE(std::string::npos, result.out.find("'" + in.app + "'"));
   EXPECT_FALSE(in.javaRan());
@@ -482,7 +483,7 @@ TEST(launcherUnix, missingJavaProgramEndsWithStatus127) {
 
   EXPECT_EQ(127, result.status);
   EXPECT_EQ("", result.out);
-  std::vector<std::string> lines = splitLines(result.err);
+  std::vector<std::string> lines = textLines(result.err);
   ASSERT_EQ(1u, lines.size()) << result.err;
   EXPECT_EQ('\n', result.err.back());
   EXPECT_NE(std::string::npos, lines[0].find(in.dir / "nowhere/java"));
@@ -911,7 +912,7 @@ TEST(launcherUnix, shellGivesUpOnAListenerThatNeverAnswers) {
       snprintf(hexPort, sizeof hexPort, ":%04X", port);
       while (!done) {
         std::set<std::string> calling;
-        for (const std::string& line : splitLines(readFile("/proc/net/tcp"))) {
+        for (const std::string& line : textLines(readFile("/proc/net/tcp"))) {
           std::vector<std::string> fields;
           for (size_t at = line.find_first_not_of(' '); at != std::string::npos;
                at = line.find_first_not_of(' ', line.find(' ', at)))
@@ -961,19 +962,9 @@ TEST(launcherUnix, shellGivesUpOnAListenerThatNeverAnswers) {
 // Runs with a real Java runtime
 
 std::string javaVersionOf(const std::string& home) {
-  for (const std::string& line : splitLines(readFile(home + "/release")))
+  for (const std::string& line : textLines(readFile(home + "/release")))
     if (line.rfind("JAVA_VERSION=", 0) == 0) return line.substr(13);
   return "";
-}
-
-// Finds the build's Java through PATH, as a user without JAVA_HOME would.
-runOptions withInstalledJava() {
-  runOptions options;
-  const char* path = getenv("PATH");
-  options.environment = {"PATH=" + javaHomeOf(JAVA_PROGRAM) +
-                         "/bin:" + (path ? path : "/usr/bin:/bin")};
-  options.unset = {"JAVA_HOME"};
-  return options;
 }
 
 // Checks what the echoApp fixture reports for a single-file executable
@@ -981,7 +972,7 @@ runOptions withInstalledJava() {
 void expectSingleFileLaunch(const runResult& result, const std::string& app,
                             const std::string& argument) {
   EXPECT_EQ(7, result.status) << result.out << result.err;
-  std::vector<std::string> lines = splitLines(result.out);
+  std::vector<std::string> lines = textLines(result.out);
   auto has = [&](const std::string& line) {
     for (const std::string& l : lines)
       if (l == line) return true;
@@ -1004,7 +995,7 @@ TEST(launcherUnix, singleFileExecutableRunsWithTheInstalledJava) {
                  "vmparam -Dx=y\nmainclass e2e.echo.Main\n", app);
 
   runResult result =
-      runProgram({app, "two words", "show:x", "exit:7"}, withInstalledJava());
+      runProgram({app, "two words", "show:x", "exit:7"}, withJavaOnPath());
 
   expectSingleFileLaunch(result, app, "two words");
 }
@@ -1056,13 +1047,13 @@ TEST(launcherUnix, restartCodeStartsTheLauncherAgain) {
   std::string counter = dir / "runs";
   std::string argument = "restart:" + counter + ":3";
 
-  runResult result = runProgram({app, argument}, withInstalledJava());
+  runResult result = runProgram({app, argument}, withJavaOnPath());
 
   EXPECT_EQ(0, result.status) << result.out << result.err;
   EXPECT_EQ("2", readFile(counter));
   // The second launch got the same arguments as the first.
   std::vector<std::string> argumentLines;
-  for (const std::string& line : splitLines(result.out))
+  for (const std::string& line : textLines(result.out))
     if (line.rfind("arg=", 0) == 0) argumentLines.push_back(line);
   EXPECT_EQ(std::vector<std::string>(2, "arg=" + argument), argumentLines);
 }
@@ -1074,7 +1065,7 @@ TEST(launcherUnix, sigtermReachesJavaAndTheDumpIsRemoved) {
                  "exportenv\nmainclass e2e.echo.Main\n", app);
   std::string ready = dir / "ready";
   std::string marker = "E2E_DUMP_MARKER=" + dir.path();
-  runOptions options = withInstalledJava();
+  runOptions options = withJavaOnPath();
   options.environment.push_back(marker);
   options.timeoutSeconds = 180;
 
@@ -1087,7 +1078,7 @@ TEST(launcherUnix, sigtermReachesJavaAndTheDumpIsRemoved) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (done) return;
     announcement = readFile(ready);
-    pid_t launcher = atoi(splitLines(announcement)[0].substr(9).c_str());
+    pid_t launcher = atoi(textLines(announcement)[0].substr(9).c_str());
     // Only the launcher itself: were Java orphaned, its parent would be
     // another process.
     std::string commandLine =
@@ -1100,7 +1091,7 @@ TEST(launcherUnix, sigtermReachesJavaAndTheDumpIsRemoved) {
   terminator.join();
 
   EXPECT_EQ(143, result.status) << result.out << result.err;
-  EXPECT_EQ("dump=present", splitLines(announcement + "\n\n").at(1));
+  EXPECT_EQ("dump=present", textLines(announcement + "\n\n").at(1));
   EXPECT_EQ(std::vector<std::string>{}, dumpsWith(marker));
 }
 

@@ -14,16 +14,12 @@
 #include <vector>
 
 #include "tests/support/testSupport.h"
+#include "util/pathText.h"
 
 namespace {
 
 const uid_t kAttacker = 4242;
 const uid_t kVictim = 4343;
-const char kJava25Home[] = "/usr/lib/jvm/temurin-25-jdk-amd64";
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // Whether this test process may run processes as other users.
 bool canSwitchUsers() {
@@ -297,26 +293,6 @@ std::string makeCachingRuntime(const std::string& home) {
   return home + "/bin/java";
 }
 
-// Waits until the background creation in the cache directory `cache` has
-// put an archive in place: its check file is there and no class list or
-// creation marker is left. Returns the directory's entries then (after a
-// bound that only stops a machine that has stalled, whatever they are).
-std::vector<std::string> settledCache(const std::string& cache) {
-  std::vector<std::string> files;
-  for (int i = 0; i < 6000; i++) {
-    files = directoryEntries(cache);
-    bool archive = false, working = false;
-    for (const std::string& name : files) {
-      if (contains(name, ".jsa.ok")) archive = true;
-      if (contains(name, ".classlist") || contains(name, ".creating"))
-        working = true;
-    }
-    if (archive && !working) break;
-    usleep(20000);
-  }
-  return files;
-}
-
 // The cache directory that the default place holds for the program, in
 // the user's cache directory `base`; "" when there is none.
 std::string defaultCacheIn(const std::string& base) {
@@ -336,7 +312,7 @@ std::string cachedConfig(const sharedMachine& m, const std::string& java,
 
 // The "+DEBUG" line of the start-up cache in `out`.
 std::string cacheLine(const std::string& out) {
-  for (const std::string& line : splitLines(out))
+  for (const std::string& line : textLines(out))
     if (line.rfind("startup cache: ", 0) == 0) return line;
   return "<no cache line>";
 }
@@ -492,7 +468,7 @@ namespace {
 std::vector<std::string> linesAfter(const std::string& out,
                                     const std::string& prefix) {
   std::vector<std::string> found;
-  for (const std::string& line : splitLines(out))
+  for (const std::string& line : textLines(out))
     if (line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
   return found;
 }
@@ -522,7 +498,7 @@ TEST(sharedMachine, copyenvValuesStayOffTheCommandLine) {
   };
   for (const runtime& r : runtimes) {
     SCOPED_TRACE(r.name);
-    if (!fileExists(r.javaHome + "/bin/java")) continue;
+    if (!hasRuntime(r.javaHome, r.name)) continue;
     if (r.launcher == std::string(LAUNCHER_MAC) && LAUNCHER_SANITIZED) continue;
     scratchDirectory dir;
     std::string app = dir / "app";
@@ -583,7 +559,7 @@ TEST(sharedMachine, copyenvOnRuntimesWithoutAKnownModernVersion) {
     runResult result = runProgram({app, "+DEBUG", "p"}, options);
 
     EXPECT_EQ(0, result.status) << result.out << result.err;
-    std::vector<std::string> args = splitLines(readFile(java + ".args"));
+    std::vector<std::string> args = textLines(readFile(java + ".args"));
     const std::string option =
         "-Dtavimor.copyenv.SECRET_TOKEN=line one\nline \"two\"";
     if (s.argumentFile) {

@@ -18,8 +18,6 @@
 
 namespace {
 
-const char kJava25Home[] = "/usr/lib/jvm/temurin-25-jdk-amd64";
-
 void run(const std::vector<std::string>& argv, const std::string& cwd = "") {
   runOptions options;
   options.directory = cwd;
@@ -71,11 +69,7 @@ TEST(singleFileApp, runsLikeAnApplicationOnEveryRuntime) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!c.javaHome.empty() && !fileExists(c.javaHome + "/bin/java")) {
-      std::cout << "[ SKIPPED  ] " << c.name << ": no runtime at " << c.javaHome
-                << "\n";
-      continue;
-    }
+    if (!c.javaHome.empty() && !hasRuntime(c.javaHome, c.name)) continue;
     scratchDirectory dir;
     std::string out = dir / "out";
     ASSERT_NO_FATAL_FAILURE(packApplication(dir, c.launcher, out));
@@ -106,10 +100,7 @@ TEST(singleFileApp, runsLikeAnApplicationOnEveryRuntime) {
 // "javaversion" picks an installed runtime that PATH does not lead to, in
 // both launchers, and names what it found when none will do.
 TEST(singleFileApp, javaversionFindsAnInstalledRuntime) {
-  if (!fileExists(std::string(kJava25Home) + "/bin/java")) {
-    std::cout << "[ SKIPPED  ] no Java 25 at " << kJava25Home << "\n";
-    return;
-  }
+  if (!hasRuntime(kJava25Home, "Java 25")) return;
   struct {
     const char* launcher;
     const char* requirement;
@@ -145,30 +136,6 @@ TEST(singleFileApp, javaversionFindsAnInstalledRuntime) {
 
 namespace {
 
-// Waits until the background creation in the cache `directory` has ended:
-// the check file of an archive whose key is not `previousKey` is there and
-// no class list or creation marker is left (a bound of three minutes only
-// stops a machine that has stalled). Returns the directory's entries.
-std::vector<std::string> settledCache(const std::string& directory,
-                                      const std::string& previousKey = "") {
-  std::vector<std::string> files;
-  for (int i = 0; i < 1800; i++) {
-    files = directoryEntries(directory);
-    bool archive = false, working = false;
-    for (const std::string& name : files) {
-      if (name.size() > 16 && name.substr(16) == ".jsa.ok" &&
-          name.compare(0, 16, previousKey) != 0)
-        archive = true;
-      if (name.find(".classlist") != std::string::npos ||
-          name.find(".creating") != std::string::npos)
-        working = true;
-    }
-    if (archive && !working) break;
-    usleep(100000);
-  }
-  return files;
-}
-
 // A runtime and launcher that the start-up cache is tried with.
 struct cacheRuntime {
   const char* name;
@@ -187,10 +154,8 @@ std::vector<cacheRuntime> installedCacheRuntimes() {
   };
   std::vector<cacheRuntime> installed;
   for (const cacheRuntime& runtime : all) {
-    if (fileExists(runtime.javaHome + "/bin/java"))
+    if (hasRuntime(runtime.javaHome, runtime.name))
       installed.push_back(runtime);
-    else
-      std::cout << "[ SKIPPED  ] " << runtime.name << ": not installed\n";
   }
   return installed;
 }
@@ -220,10 +185,7 @@ TEST(singleFileApp, startupCacheKeepsTheOutputAndCleansUp) {
   };
   for (const auto& runtime : runtimes) {
     SCOPED_TRACE(runtime.name);
-    if (!fileExists(runtime.javaHome + "/bin/java")) {
-      std::cout << "[ SKIPPED  ] " << runtime.name << ": not installed\n";
-      continue;
-    }
+    if (!hasRuntime(runtime.javaHome, runtime.name)) continue;
     scratchDirectory dir;
     std::string cache = dir / "cache";
     writeFile(dir / "directives", "startupcache " + cache + "\n");

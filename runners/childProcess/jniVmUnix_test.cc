@@ -24,6 +24,7 @@
 #include "runtime/javaRuntimeSearch.h"
 #include "tests/support/testSupport.h"
 #include "util/pathServices.h"
+#include "util/pathText.h"
 #include "util/processGlobals.h"
 #include "util/strings.h"
 
@@ -109,7 +110,7 @@ class jniVmUnixTest : public ::testing::Test {
     return path;
   }
 
-  strings recorded() { return splitLines(readFile(record)); }
+  strings recorded() { return textLines(readFile(record)); }
 
   scratchDirectory scratch;
   std::string record = scratch / "arguments";
@@ -220,7 +221,7 @@ TEST_F(jniVmUnixTest, becomesJavaOnlyWhenNothingIsLeftToDo) {
     int status = 0;
     ASSERT_EQ(launcher, waitpid(launcher, &status, 0));
     ASSERT_TRUE(WIFEXITED(status));
-    strings pids = splitLines(readFile(scratch / "pids"));
+    strings pids = textLines(readFile(scratch / "pids"));
     ASSERT_EQ(1u, pids.size());
     std::string self = std::to_string(launcher);
     if (c.inPlace) {
@@ -420,7 +421,7 @@ TEST_F(jniVmUnixTest, noRuntimeAnywhereGivesTheTwoLineMessage) {
   setInstalledRuntimeRoot(scratch / "empty");
 
   ownedString message(jniVmUnix::getNoJreMessage());
-  strings parts = splitLines(message.get());
+  strings parts = textLines(message.get());
   ASSERT_EQ(2u, parts.size());
   EXPECT_EQ(
       "Unable to find a Java Runtime. Please download and install a Java "
@@ -494,7 +495,7 @@ TEST_F(jniVmUnixTest, unexecutableJavaEndsOnlyTheChildWith127) {
     // Were the child to come back from run, this line would appear twice.
     printf("after run in %d\n", static_cast<int>(getpid()));
     std::string written = out.finish();
-    strings reported = splitLines(err.finish());
+    strings reported = textLines(err.finish());
 
     EXPECT_EQ(127, vm.getExitCode()) << c.name;
     EXPECT_EQ(runtimeLine(java) + java + " Main" + "after run in " +
@@ -675,7 +676,7 @@ std::string launchWithCache(const std::string& java, const std::string& cache,
     vm.setStartupCacheDirectory(copy(cache));
     vm.run();
   }
-  strings all = splitLines(readFile(runs));
+  strings all = textLines(readFile(runs));
   for (auto line = all.rbegin(); line != all.rend(); ++line)
     if (line->find("-Xshare:dump") == std::string::npos) return *line;
   return "";
@@ -736,7 +737,7 @@ bool creationEnded(const std::string& cache, const std::string& key,
 // The lines of `runs` that ran a creation.
 strings creations(const std::string& runs) {
   strings found;
-  for (const std::string& line : splitLines(readFile(runs)))
+  for (const std::string& line : textLines(readFile(runs)))
     if (has(line, "-Xshare:dump")) found.push_back(line);
   return found;
 }

@@ -297,16 +297,51 @@ std::set<std::string> environmentDumps() {
   return names;
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
+const char kJava25Home[] = JAVA25_HOME;
+
+bool hasRuntime(const std::string& home, const std::string& what) {
+  if (access((home + "/bin/java").c_str(), X_OK) == 0) return true;
+  printf("[ SKIPPED  ] %s: no Java runtime at %s\n", what.c_str(),
+         home.c_str());
+  return false;
+}
+
+runOptions withJavaHome() {
+  runOptions options;
+  options.environment = {"JAVA_HOME=" + javaHomeOf(JAVA_PROGRAM)};
+  return options;
+}
+
+runOptions withJavaOnPath() {
+  runOptions options;
+  const char* path = getenv("PATH");
+  options.environment = {"PATH=" + javaHomeOf(JAVA_PROGRAM) +
+                         "/bin:" + (path ? path : "/usr/bin:/bin")};
+  options.unset = {"JAVA_HOME"};
+  return options;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> settledCache(const std::string& directory,
+                                      const std::string& previousKey) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 9000; i++) {
+    files = directoryEntries(directory);
+    bool archive = false, working = false;
+    for (const std::string& name : files) {
+      if (name.size() > 16 && name.substr(16) == ".jsa.ok" &&
+          name.compare(0, 16, previousKey) != 0)
+        archive = true;
+      if (contains(name, ".classlist") || contains(name, ".creating"))
+        working = true;
+    }
+    if (archive && !working) break;
+    usleep(20000);
   }
-  return lines;
+  return files;
 }
 
 capturedOutput::capturedOutput(int fd, const std::string& path)

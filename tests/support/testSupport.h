@@ -42,6 +42,27 @@ std::string canonicalPath(const std::string& path);
 // (links followed): the directory above its "bin".
 std::string javaHomeOf(const std::string& javaProgram);
 
+// The home of the Java 25 runtime that the tests run on besides the
+// build's own JDK: the build's LAUNCHER_JAVA25_HOME. It may be missing;
+// the cases that need it ask hasRuntime first.
+extern const char kJava25Home[];
+
+// True when `home` holds a Java runtime (an executable bin/java); else
+// prints a "[ SKIPPED  ] <what>: no Java runtime at <home>" line, so that
+// the run says what it passed over.
+bool hasRuntime(const std::string& home, const std::string& what);
+
+// True when `text` holds `part`.
+bool contains(const std::string& text, const std::string& part);
+
+// Waits until the background creation in the start-up cache directory
+// `directory` has ended: the check file of an archive whose key is not
+// `previousKey` ("" for any) is there, and no class list or creation
+// marker is left. Returns the directory's entries then, or whatever they
+// are after three minutes, a bound that only stops a stalled machine.
+std::vector<std::string> settledCache(const std::string& directory,
+                                      const std::string& previousKey = "");
+
 // The elements of `list` in order, a null element as "<null>". Inline, as
 // the launcher code it reads comes with the test program's own library.
 inline std::vector<std::string> contents(const stringArray& list) {
@@ -81,6 +102,13 @@ struct runOptions {
   std::vector<int> ignoredSignals;  // started with these signals ignored
 };
 
+// Options that find the build's JDK through JAVA_HOME.
+runOptions withJavaHome();
+
+// Options that find the build's JDK through PATH, JAVA_HOME unset, as a
+// user without JAVA_HOME would.
+runOptions withJavaOnPath();
+
 // The launcher-unix that the tests run: the built one (fully static where
 // the build links it so), or, with LAUNCHER_VALGRIND set in this process's
 // environment, its twin from the same sources that links the C library
@@ -119,9 +147,6 @@ void leaveTheJavaVmOutOfTheLeakCheck(const std::string& dir,
 // (empty) comment is replaced by `comment`. Mode 0755.
 void packExecutable(const std::string& launcher, const std::string& jar,
                     const std::string& comment, const std::string& out);
-
-// The lines of `text`, without their line feeds.
-std::vector<std::string> splitLines(const std::string& text);
 
 // Sends what the process writes to `fd` into the file `path` until finish()
 // or destruction, which restore the descriptor.
