@@ -1,6 +1,8 @@
 // The Java runtime that a packed program carries inside its own file (see
 // carried/runtimeRegion.h): a property of the file, whatever configuration
 // source the launch reads.
+//
+// Design: docs/carried-runtime.md.
 #ifndef LAUNCHER_CARRIED_CARRIEDRUNTIME_H
 #define LAUNCHER_CARRIED_CARRIEDRUNTIME_H
 

@@ -1,6 +1,8 @@
 // Turning a linked runtime image (jlink's output directory) into the
 // region that a packed program carries (carried/runtimeRegion.h), and
 // checking a region whole.
+//
+// Design: docs/carried-runtime.md.
 #ifndef LAUNCHER_CARRIED_RUNTIMEIMAGE_H
 #define LAUNCHER_CARRIED_RUNTIMEIMAGE_H
 

@@ -28,6 +28,8 @@
 // every processor at once and checks each as it goes. Every offset counts
 // from the region's first byte, so a region is copied unchanged from one
 // program to another.
+//
+// Design: docs/carried-runtime.md.
 #ifndef LAUNCHER_CARRIED_RUNTIMEREGION_H
 #define LAUNCHER_CARRIED_RUNTIMEREGION_H
 

@@ -4,6 +4,8 @@
 // reads its files under StrictModes: a file or directory of another user,
 // or one that others may write, is refused rather than read. A symbolic
 // link is followed, and both the link and what it leads to must pass.
+//
+// Design: docs/security.md.
 #ifndef LAUNCHER_CONFIG_CONFIGSOURCE_H
 #define LAUNCHER_CONFIG_CONFIGSOURCE_H
 

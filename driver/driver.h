@@ -1,5 +1,5 @@
-// The orchestration of one launch; "How a launch flows" in the README
-// follows it through the files.
+// The orchestration of one launch; "How a launch flows" in
+// docs/architecture.md follows it through the files.
 //
 // The road of a launch: launch() (launch.h) finds the own path and the
 // candidate ".config" path beside it, makes the launch context and builds

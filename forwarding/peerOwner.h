@@ -5,6 +5,8 @@
 // can change; so the launcher connects first and then looks at the socket
 // that took the connection, which the listener's owner owns and which no
 // longer changes, before it sends anything.
+//
+// Design: docs/security.md.
 #ifndef LAUNCHER_FORWARDING_PEEROWNER_H
 #define LAUNCHER_FORWARDING_PEEROWNER_H
 

@@ -1,20 +1,14 @@
 // The runtime that launcher-pack links for an application with the JDK's
-// jlink, kept in a cache of launcher-pack's own so that packing again
-// takes seconds instead of a new link.
+// jlink, kept in launcher-pack's own cache, "launcher-pack" in the user's
+// cache directory (private: it and the directory above it must be the
+// user's own and writable by nobody else, each file the user's own regular
+// file), so that packing again copies bytes instead of linking. It holds
+// "modules-<key>" (the modules chosen for a set of jars) and
+// "runtime-<key>.region" (a linked runtime as a region; the eight used
+// last are kept). Without a cache the link happens in a temporary
+// directory, and a note says so.
 //
-// The cache is the directory "launcher-pack" in the user's cache directory
-// (userCacheBase), private like everything else the launcher keeps: it and
-// the directory above must be the user's own and writable by nobody else,
-// and each file must be the user's own regular file. It holds:
-//  - "modules-<key>": the modules chosen for a set of jars, keyed by the JDK
-//    and the jars' content (jdeps takes seconds);
-//  - "runtime-<key>.region": a linked runtime as the region that packed
-//    programs carry, keyed by the JDK (its path, release file, and the size
-//    and time of its jmods or lib/modules), the sorted module list, the
-//    jlink options and the region's format: re-packing only copies bytes.
-//    The eight used last are kept.
-// Where no cache can be had (no home, an untrusted directory), the link
-// happens in a temporary directory and a note says so.
+// Design: docs/carried-runtime.md.
 #ifndef LAUNCHER_PACK_LINKEDRUNTIME_H
 #define LAUNCHER_PACK_LINKEDRUNTIME_H
 

@@ -4,6 +4,8 @@
 // load without naming them (found by trying real applications: locale
 // data, zip file systems, sun.misc.Unsafe by reflection, elliptic-curve
 // cryptography before Java 22), and what the user adds.
+//
+// Design: docs/carried-runtime.md.
 #ifndef LAUNCHER_PACK_MODULECHOICE_H
 #define LAUNCHER_PACK_MODULECHOICE_H
 

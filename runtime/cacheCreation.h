@@ -3,6 +3,8 @@
 // for does the work: the runtime's own java program dumps the archive
 // (-Xshare:dump), and the archive is renamed into place with its check file
 // written last (see cacheFiles.h for the names).
+//
+// Design: docs/startup-cache.md.
 #ifndef LAUNCHER_RUNTIME_CACHECREATION_H
 #define LAUNCHER_RUNTIME_CACHECREATION_H
 

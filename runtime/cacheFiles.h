@@ -12,6 +12,8 @@
 //
 // Nothing else in the directory is touched: it may be one that the user
 // named and keeps other files in.
+//
+// Design: docs/startup-cache.md.
 #ifndef LAUNCHER_RUNTIME_CACHEFILES_H
 #define LAUNCHER_RUNTIME_CACHEFILES_H
 

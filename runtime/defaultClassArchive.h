@@ -2,6 +2,8 @@
 // runtime carried inside a program is shipped without it (it would add
 // 6 to 8 MB to the file and is not reproducible on every Java version),
 // and its JVM starts markedly slower without it.
+//
+// Design: docs/carried-runtime.md.
 #ifndef LAUNCHER_RUNTIME_DEFAULTCLASSARCHIVE_H
 #define LAUNCHER_RUNTIME_DEFAULTCLASSARCHIVE_H
 

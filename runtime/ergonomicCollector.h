@@ -12,6 +12,8 @@
 // when its control group or one above it has a limit. The VM that the
 // launcher starts inherits the launcher's affinity and control group, so
 // what the launcher reads is what that VM will see.
+//
+// Design: docs/startup-cache.md.
 #ifndef LAUNCHER_RUNTIME_ERGONOMICCOLLECTOR_H
 #define LAUNCHER_RUNTIME_ERGONOMICCOLLECTOR_H
 

@@ -1,30 +1,12 @@
-// The start-up cache ("startupcache"): a class archive of the application,
-// its classes parsed and laid out (on Java 24 and later also linked), made
-// once and handed to every later launch, which then starts much faster.
+// The start-up cache ("startupcache") of one launch: a class archive of the
+// application, made in the background from the classes that a first launch
+// lists, and handed to every later launch. For one launch this decides
+// whether it lists classes, uses the archive or runs without a cache, and
+// hands the class list to the background creation (cacheCreation.h); the
+// files are those of cacheFiles.h, named by the key of startupCacheKey.h.
+// Nothing that another user could have written is handed to Java.
 //
-// On every runtime from Java 13 on:
-//  - The first launch only lists the classes it loads
-//    (-XX:DumpLoadedClassList), which costs it next to nothing.
-//  - Once Java has ended, a detached background process makes the archive
-//    from that list with the runtime's own java program (-Xshare:dump, on
-//    Java 24 and later with -XX:+AOTClassLinking unless the launch loads
-//    an agent, which makes the runtime refuse linked classes), renames it
-//    into place and writes its check file last (cacheCreation.h). One creation
-//    per key runs at a time; a launch that meets one runs without a cache, and
-//    one that failed is not tried again for a day.
-//  - Later launches pass -XX:SharedArchiveFile.
-// Older runtimes and runtimes of unknown version get nothing. The
-// runtime's own messages about the archive are switched off in every mode
-// (-Xlog:cds*=off, on Java 24 and later also -Xlog:aot*=off), so the
-// program's output is what it is without a cache.
-//
-// Each cache file is named by a key (startupCacheKey.h) over everything
-// that makes an archive unusable; a launch whose options manage class data
-// sharing themselves, or whose class path holds a directory, gets no cache.
-// A file is used only when the check file beside it still gives its size
-// and modification time: a truncated, changed or foreign file (which could
-// crash the runtime) is removed and made again. Nothing that another user
-// could have written is handed to Java.
+// Design: docs/startup-cache.md.
 #ifndef LAUNCHER_RUNTIME_STARTUPCACHE_H
 #define LAUNCHER_RUNTIME_STARTUPCACHE_H
 

@@ -1,14 +1,9 @@
-// What a start-up cache is keyed on, when a launch may have none at all, and
-// which of a launch's options the creation of its cache runs with.
+// What a start-up cache is keyed on (cacheKeyText: everything that the
+// runtime checks an archive against and the launch can know), when a launch
+// may have no cache at all (cacheRefusal), and which of a launch's options
+// the creation of its cache runs with (shapesTheArchive).
 //
-// A runtime that is handed a class archive it does not accept runs with no
-// archive at all, not even its own default one: slower than without the
-// cache. So the key covers everything the runtime checks an archive against
-// that the launch can know: the runtime itself, every class path file by
-// size and modification time, the VM options, the options the VM reads
-// from the environment, the garbage collector it will pick on this machine
-// and, for Java 24 and later (whose caches may carry compiled code), the
-// processor model.
+// Design: docs/startup-cache.md.
 #ifndef LAUNCHER_RUNTIME_STARTUPCACHEKEY_H
 #define LAUNCHER_RUNTIME_STARTUPCACHEKEY_H
 

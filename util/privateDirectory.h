@@ -1,6 +1,8 @@
 // Directories that only the user controls, for what the launcher keeps
 // between launches (the start-up cache, extracted runtimes): a file there
 // is handed to Java, so nobody else may be able to put one there.
+//
+// Design: docs/security.md.
 #ifndef LAUNCHER_UTIL_PRIVATEDIRECTORY_H
 #define LAUNCHER_UTIL_PRIVATEDIRECTORY_H
 

@@ -5,6 +5,8 @@
 // launcher-pack with the output it has not finished. The rest of the
 // time these signals act as they always do: the process ends by them, and
 // its parent sees that.
+//
+// Design: docs/security.md.
 #ifndef LAUNCHER_UTIL_TERMINATIONSIGNALS_H
 #define LAUNCHER_UTIL_TERMINATIONSIGNALS_H
 

@@ -2,6 +2,8 @@
 // user (and root) could have written it. Configuration, caches and
 // runtimes are read, and handed to Java, only when they pass, as OpenSSH
 // does with its StrictModes.
+//
+// Design: docs/security.md.
 #ifndef LAUNCHER_UTIL_TRUST_H
 #define LAUNCHER_UTIL_TRUST_H
 

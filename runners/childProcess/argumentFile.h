@@ -2,6 +2,8 @@
 // exceeds 128 KiB or all of them with the environment exceed the system's
 // limit. Java 9 and later read their options from an argument file instead
 // ("java @file").
+//
+// Design: docs/security.md.
 #ifndef LAUNCHER_RUNNERS_CHILDPROCESS_ARGUMENTFILE_H
 #define LAUNCHER_RUNNERS_CHILDPROCESS_ARGUMENTFILE_H
 
