@@ -42,6 +42,8 @@ launchSwitches scanCommandLine(const launchContext& launch, javaVm* vm) {
   bool options = true;
   for (int i = 1; i < launch.getArgc(); i++) {
     const char* argument = argv[i];
+    // After "--" and for what is no switch alike: a parameter.
+    // NOLINTNEXTLINE(bugprone-branch-clone)
     if (!options) {
       vm->addParam(createStringCopy(argument));
     } else if (strcmp(argument, "--") == 0) {

@@ -13,7 +13,7 @@ namespace {
 
 TEST(createConfigCandidate, prefersTheFileBesideThePathThenTheLinkTarget) {
   scratchDirectory scratch;
-  const std::string d = scratch.path();
+  const std::string& d = scratch.path();
   for (const char* directory : {"bin", "real", "links"})
     ASSERT_EQ(0, mkdir((scratch / directory).c_str(), 0755));
   for (const char* file :

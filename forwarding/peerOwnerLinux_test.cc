@@ -41,7 +41,6 @@ struct tables {
 // each 32-bit word of the address bytes as a number.
 const char kLoopback[] = "0100007F";
 const char kAny[] = "00000000";
-const char kV6Any[] = "00000000000000000000000000000000";
 const char kV6Loopback[] = "00000000000000000000000001000000";
 const char kV6MappedLoopback[] = "0000000000000000FFFF00000100007F";
 

@@ -236,7 +236,7 @@ std::string paddedWithComments(const std::string& first, size_t size,
 // The fixture's archive behind the launcher, with a comment of the stand-in
 // directives, then `change` applied to the whole file.
 std::function<void(launcherCopy&)> packedAndChanged(
-    std::function<void(std::string&)> change) {
+    const std::function<void(std::string&)>& change) {
   return [change](launcherCopy& copy) {
     copy.pack(kStandInRun);
     std::string content = readFile(copy.app);

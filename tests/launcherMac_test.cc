@@ -36,8 +36,8 @@ class macApp {
                    exe);
   }
 
-  runResult run(std::vector<std::string> args,
-                runOptions options = runOptions()) const {
+  runResult run(const std::vector<std::string>& args,
+                const runOptions& options = runOptions()) const {
     return runAs(exe, args, options);
   }
 

@@ -205,8 +205,9 @@ TEST_F(launcherPack, showRoundTripsTheDirectives) {
 TEST_F(launcherPack, mainClassOfTheDirectivesFileNeedsNoManifest) {
   // The fixture jar as built has a manifest without Main-Class.
   writeFile(dir / "directives", "mainclass packapp.PackApp\n");
-  runResult packed = pack({"-o", dir / "app", "--directives",
-                           dir / "directives", FIXTURE_DIR "/packApp.jar"});
+  runResult packed =
+      pack({"-o", dir / "app", "--directives", dir / "directives",
+            std::string(FIXTURE_DIR) + "/packApp.jar"});
   ASSERT_EQ(0, packed.status) << packed.err;
   EXPECT_EQ("mainclass packapp.PackApp\n# 3 entries in the archive\n",
             pack({"--show", dir / "app"}).out);
@@ -845,7 +846,7 @@ TEST_F(launcherPack, jarOfSeventyThousandEntriesRunsFromOneFile) {
   const int count = 70000;
   std::string jar = dir / "many.jar";
   runResult generated = runProgram(
-      {JAVA_PROGRAM, "-cp", FIXTURE_DIR "/manyEntriesApp.jar",
+      {JAVA_PROGRAM, "-cp", std::string(FIXTURE_DIR) + "/manyEntriesApp.jar",
        "many.ManyEntries", "--generate", jar, std::to_string(count)});
   ASSERT_EQ(0, generated.status) << generated.err;
   const std::string expected =

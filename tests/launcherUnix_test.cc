@@ -892,7 +892,8 @@ TEST(launcherUnix, shellGivesUpOnAListenerThatNeverAnswers) {
     std::vector<int> waiting;
     for (int i = 0; i < 4; i++) {
       int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      connect(fd, (struct sockaddr*)&address, sizeof address);
+      // Non-blocking: it returns at once, the connection pending.
+      (void)connect(fd, (struct sockaddr*)&address, sizeof address);
       waiting.push_back(fd);
     }
     writeFile(

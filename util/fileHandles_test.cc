@@ -29,7 +29,8 @@ TEST(fileDescriptor, closesWhatItHoldsExactlyOnce) {
     EXPECT_TRUE(isOpen(second));
 
     fileDescriptor moved(std::move(holder));
-    EXPECT_FALSE(holder.valid());
+    // What a move leaves behind is part of the contract.
+    EXPECT_FALSE(holder.valid());  // NOLINT(bugprone-use-after-move)
     EXPECT_EQ(second, moved.get());
     fileDescriptor assigned;
     assigned = std::move(moved);

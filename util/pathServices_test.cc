@@ -76,7 +76,7 @@ class pathServicesTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(pathServicesTest, createAbsolutePathAppliesComponentsAsText) {
-  const std::string root = scratch.path();
+  const std::string& root = scratch.path();
   // The first component of the canonical scratch directory: itself canonical.
   const std::string top = root.substr(0, root.find('/', 1));
   makeDirectory(root + "/a");
@@ -468,7 +468,7 @@ std::vector<std::string> listedAfterAnEntry(const std::string& directory,
 // over, a link to a file counts as the file.
 TEST(pathServices, addFilesListsFilesInByteOrder) {
   scratchDirectory scratch;
-  const std::string root = scratch.path();
+  const std::string& root = scratch.path();
   // Made out of name order, so that the directory's own order rarely
   // happens to be sorted.
   for (const char* name : {"b.config",     "a.jar",         "10-base.config",

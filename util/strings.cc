@@ -15,7 +15,8 @@ char* createString(const char* a, const char* b) {
   size_t na = strlen(a);
   size_t nb = strlen(b) + 1;
   char* result = new char[na + nb];
-  memcpy(result, a, na);
+  // The terminator comes with `b`.
+  memcpy(result, a, na);  // NOLINT(bugprone-not-null-terminated-result)
   memcpy(result + na, b, nb);
   return result;
 }
