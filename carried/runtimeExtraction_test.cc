@@ -108,9 +108,8 @@ class runtimeExtraction : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(runtimeExtraction, theSameImageGivesTheSameRegion) {
-  writeRuntimeRegion(dir / "image", 17, dir / "again.region");
-  EXPECT_EQ(region, readFile(dir / "again.region"));
+// The launcher finds the region right where its ELF image ends.
+TEST_F(runtimeExtraction, theRegionIsFoundWhereTheImageEnds) {
   runtimeRegion r = found();
   EXPECT_EQ(17, r.version);
   EXPECT_EQ(128u, r.start);

@@ -17,6 +17,7 @@
 #include "util/directoryEntries.h"
 #include "util/fileHandles.h"
 #include "util/parallelWork.h"
+#include "util/pathText.h"
 #include "util/posixFile.h"
 #include "util/strings.h"
 
@@ -50,8 +51,7 @@ void listImage(const std::string& root, const std::string& realRoot,
     if (S_ISLNK(status.st_mode)) {
       // A legal notice that points to java.base's copy: stored as a file.
       std::string target = canonicalPathOf(full);
-      if (target.empty() ||
-          target.compare(0, realRoot.size() + 1, realRoot + "/") != 0 ||
+      if (target.empty() || !startsWith(target, realRoot + "/") ||
           stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         throwMessage(
             "the runtime image holds '%s', a link that does not lead "

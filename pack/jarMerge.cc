@@ -94,7 +94,7 @@ jarEntryKind classifyJarEntry(const std::string& name) {
 
 bool splitVersionedName(const std::string& name, std::string* base,
                         int* version) {
-  if (name.compare(0, kVersionsLength, kVersions) != 0) return false;
+  if (!startsWith(name, kVersions)) return false;
   size_t slash = name.find('/', kVersionsLength);
   size_t digits = slash == std::string::npos ? 0 : slash - kVersionsLength;
   if (digits == 0 || digits > kLongestVersion || name[kVersionsLength] == '0')
@@ -106,7 +106,7 @@ bool splitVersionedName(const std::string& name, std::string* base,
   }
   std::string rest = name.substr(slash + 1);
   if (value < kFirstVersion || rest.empty() || rest.back() == '/' ||
-      rest.compare(0, kMetaInfLength, kMetaInf) == 0)
+      startsWith(rest, kMetaInf))
     return false;
   *base = rest;
   *version = value;

@@ -20,10 +20,6 @@ namespace {
 // A limit this large is the control group's way of saying "none".
 const unsigned long long kNoLimit = 1ull << 62;
 
-bool startsWith(const std::string& text, const char* prefix) {
-  return text.compare(0, strlen(prefix), prefix) == 0;
-}
-
 // The processors this process may run on.
 int affinityCount() {
   for (int size = 1024; size <= (1 << 20); size *= 2) {
@@ -205,7 +201,7 @@ groupPlace findGroup(const std::string& root, const std::string& controller,
     std::string below;
     if (mountRoot == "/")
       below = path;
-    else if (path.compare(0, mountRoot.size(), mountRoot) == 0)
+    else if (startsWith(path, mountRoot))
       below = path.substr(mountRoot.size());
     if (below == "/") below = "";
     return {mountPoint + below, mountPoint};

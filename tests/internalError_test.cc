@@ -17,6 +17,7 @@
 
 #include "carried/runtimeRegion.h"
 #include "tests/support/testSupport.h"
+#include "util/pathText.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ runResult runLimited(const scratchDirectory& dir, const std::string& program,
 std::vector<std::string> coreFiles(const scratchDirectory& dir) {
   std::vector<std::string> cores;
   for (const std::string& name : directoryEntries(dir.path()))
-    if (name.compare(0, 4, "core") == 0) cores.push_back(name);
+    if (startsWith(name, "core")) cores.push_back(name);
   return cores;
 }
 
