@@ -26,8 +26,19 @@ void doPiecesInParallel(size_t count, unsigned threads,
         worker(piece);
     } catch (...) {
       std::lock_guard<std::mutex> hold(failureLock);
-      if (!failure) failure = std::current_exception();
       failed = true;
+      if (!failure) {
+        failure = std::current_exception();
+      } else {
+        // Only the first failure is handed on: a later message string,
+        // which its thrower passed to whoever catches it, is freed here.
+        try {
+          throw;
+        } catch (char* message) {
+          delete[] message;
+        } catch (...) {
+        }
+      }
     }
   };
   if (threads < 1) threads = 1;

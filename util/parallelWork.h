@@ -23,6 +23,7 @@ typedef std::function<void(size_t piece)> pieceWork;
 // exception that a worker (or `newWorker`) throws stops the pieces not yet
 // taken and is thrown again here, on the calling thread, once every helper
 // has ended; whatever it is, a message string or a standard exception.
+// Message strings that other threads throw meanwhile are freed.
 void doPiecesInParallel(size_t count, unsigned threads,
                         const std::function<pieceWork()>& newWorker);
 

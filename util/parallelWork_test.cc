@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -62,6 +63,27 @@ TEST(doPiecesInParallel, handsWhatAThreadThrowsToTheCaller) {
                 };
               });
             }));
+}
+
+// When several threads fail at once, one message comes back and the
+// others' owned strings are freed (the sanitizer build's leak check sees
+// any): each thread throws only once all four have started.
+TEST(doPiecesInParallel, handsOnOneOfManyFailures) {
+  std::atomic<int> started(0);
+  std::string message = thrownMessage([&] {
+    doPiecesInParallel(64, 4, [&] {
+      started++;
+      return [&](size_t piece) {
+        auto bound =
+            std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (started < 4 && std::chrono::steady_clock::now() < bound)
+          std::this_thread::yield();
+        throwMessage("piece %zu failed", piece);
+      };
+    });
+  });
+  EXPECT_EQ(4, started.load());
+  EXPECT_EQ(0u, message.find("piece ")) << message;
 }
 
 // After a failure the pieces not yet taken are left undone.
