@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "util/pathText.h"
@@ -216,19 +217,31 @@ bool isMultiRelease(const std::string& manifest) {
   return value.size() == 4 && strncasecmp(value.c_str(), "true", 4) == 0;
 }
 
-std::string createMultiReleaseManifest(const std::string& manifest) {
-  const std::string name = "Multi-Release";
+std::string createManifestWithAttribute(
+    const std::string& manifest, const std::string& name,
+    const std::optional<std::string>& value) {
   size_t firstBreak = manifest.find_first_of("\r\n");
   std::string terminator = "\r\n";
   if (firstBreak != std::string::npos)
     terminator = manifest.compare(firstBreak, 2, "\r\n") == 0
                      ? "\r\n"
                      : manifest.substr(firstBreak, 1);
-  std::string line = name + ": true" + terminator;
+  // The new attribute's lines: at most 72 bytes each, as Java writes them;
+  // Java joins the bytes of continuation lines before it decodes them.
+  std::string lines;
+  if (value) {
+    std::string header = name + ": " + *value;
+    size_t taken = std::min(header.size(), (size_t)72);
+    lines = header.substr(0, taken) + terminator;
+    for (; taken < header.size(); taken += 71)
+      lines += " " + header.substr(taken, 71) + terminator;
+  }
 
   // Physical lines of the main section; an attribute spans the lines that
-  // continue it.
-  size_t at = 0, found = std::string::npos, foundEnd = 0;
+  // continue it. Every attribute of the name is cut out; the new one
+  // takes the place of the first.
+  std::string kept;
+  size_t at = 0, placed = std::string::npos;
   bool inFound = false;
   while (at < manifest.size()) {
     size_t end = manifest.find_first_of("\r\n", at);
@@ -236,31 +249,23 @@ std::string createMultiReleaseManifest(const std::string& manifest) {
                   : manifest.compare(end, 2, "\r\n") == 0 ? end + 2
                                                           : end + 1;
     if (end == at) break;  // the empty line that ends the main section
-    if (manifest[at] == ' ' && inFound) {
-      foundEnd = next;
-    } else {
-      inFound = found == std::string::npos &&
-                strncasecmp(manifest.c_str() + at,
-                            "Multi-Release:", name.size() + 1) == 0;
-      if (inFound) {
-        found = at;
-        foundEnd = next;
-      }
+    if (manifest[at] != ' ' || !inFound) {
+      inFound =
+          strncasecmp(manifest.c_str() + at, name.c_str(), name.size()) == 0 &&
+          manifest.compare(at + name.size(), 1, ":") == 0;
+      if (inFound && placed == std::string::npos) placed = kept.size();
     }
-    if (end == std::string::npos) {
-      at = manifest.size();
-      break;
+    if (!inFound) {
+      kept += manifest.substr(at, next - at);
+      // A final line without terminator gets one, so that Java reads it.
+      if (end == std::string::npos) kept += terminator;
     }
     at = next;
   }
-  if (found != std::string::npos) {
-    std::string replaced = manifest;
-    // The replaced attribute keeps its place; a final line without
-    // terminator gets one, so that Java reads it.
-    return replaced.replace(found, foundEnd - found, line);
-  }
-  std::string text = manifest.substr(0, at);
-  if (!text.empty() && text.back() != '\n' && text.back() != '\r')
-    text += terminator;
-  return text + line + manifest.substr(at);
+  if (placed == std::string::npos) placed = kept.size();
+  return kept.insert(placed, lines) + manifest.substr(at);
+}
+
+std::string createMultiReleaseManifest(const std::string& manifest) {
+  return createManifestWithAttribute(manifest, "Multi-Release", "true");
 }

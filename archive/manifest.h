@@ -41,9 +41,19 @@ std::optional<std::string> findManifestAttribute(const std::string& manifest,
 // case aside, nothing around it).
 bool isMultiRelease(const std::string& manifest);
 
-// `manifest` with "Multi-Release: true" in its main section: an existing
-// "Multi-Release" attribute is replaced, else the line is added at the end
-// of the main section. Lines keep the manifest's own line terminator.
+// `manifest` with the attribute `name` in its main section set to
+// `value`: every attribute of that name (letter case aside) is removed with
+// its continuation lines, and the new one takes the place of the first, or
+// is added at the end of the main section; without `value` they are only
+// removed. Its lines hold at most 72 bytes, continued as Java continues
+// them. Lines keep the manifest's own line terminator; a last line
+// without one gets it, so that Java reads that line.
+std::string createManifestWithAttribute(
+    const std::string& manifest, const std::string& name,
+    const std::optional<std::string>& value);
+
+// `manifest` with "Multi-Release: true" in its main section
+// (createManifestWithAttribute).
 std::string createMultiReleaseManifest(const std::string& manifest);
 
 #endif

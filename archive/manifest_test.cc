@@ -67,6 +67,49 @@ TEST(createMultiReleaseManifest, saysSoInTheMainSection) {
   }
 }
 
+// An attribute set or removed the way Java reads it back: every copy of
+// it in the main section goes with its continuation lines, entry sections
+// are not touched, and a long value is continued on lines of 72 bytes.
+TEST(createManifestWithAttribute, setsOrRemovesItInTheMainSection) {
+  const std::string longValue =
+      "lib/a-library-with-a-long-name-1.0.jar lib/another-library-2.0.jar "
+      "/usr/share/java/xercesImpl.jar";
+  struct attributeCase {
+    const char* label;
+    std::string manifest;
+    std::optional<std::string> value;
+    std::string expected;
+  };
+  const attributeCase cases[] = {
+      {"removed with its continuation, an entry section's kept",
+       "Manifest-Version: 1.0\r\nClass-Path: a.jar b\r\n .jar\r\nMain-Class: "
+       "a.B\r\n\r\nName: x\r\nClass-Path: y\r\n\r\n",
+       std::nullopt,
+       "Manifest-Version: 1.0\r\nMain-Class: a.B\r\n\r\nName: x\r\nClass-Path: "
+       "y\r\n\r\n"},
+      {"every copy removed, the first's place taken",
+       "class-path: a.jar\nMain-Class: a.B\nClass-Path: b.jar\n",
+       std::string("c.jar"), "Class-Path: c.jar\nMain-Class: a.B\n"},
+      {"a name that only starts the same is kept", "Class-Paths: x\n",
+       std::nullopt, "Class-Paths: x\n"},
+      {"absent and nothing to set", "Manifest-Version: 1.0\n", std::nullopt,
+       "Manifest-Version: 1.0\n"},
+      {"a long value continued", "Manifest-Version: 1.0\r\n\r\n", longValue,
+       "Manifest-Version: 1.0\r\nClass-Path: lib/a-library-with-a-long-name-1.0"
+       ".jar lib/another-library-2\r\n .0.jar "
+       "/usr/share/java/xercesImpl.jar\r\n"
+       "\r\n"},
+  };
+  for (const attributeCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string made =
+        createManifestWithAttribute(c.manifest, "Class-Path", c.value);
+    EXPECT_EQ(c.expected, made);
+    EXPECT_EQ("", readJavaManifest(made).problem);
+    EXPECT_EQ(c.value, findManifestAttribute(made, "Class-Path"));
+  }
+}
+
 TEST(isMultiRelease, answersAsJavaDoes) {
   struct releaseCase {
     const char* label;

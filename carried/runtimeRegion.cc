@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unordered_set>
 
 #include "archive/elfImage.h"
 #include "archive/zipFormat.h"
@@ -34,6 +35,8 @@ const uint32_t kLargestChunk = 64u << 20;
 const uint32_t kLargestIndex = 64u << 20;
 const size_t kLargestName = 4096;
 const size_t kLargestComponent = 255;
+// Deflate turns one byte into at most 1032 (a 258-byte match in two bits).
+const uint64_t kMostInflatedPerByte = 1032;
 
 const int kDirectory = 1, kFile = 2;
 const int kExecutableFlag = 1;
@@ -111,9 +114,12 @@ struct regionDamage {
   std::string what;
 };
 
-// Reads one record into `entry`; "" or what is wrong.
+// Reads one record into `entry`; "" or what is wrong. `dataEnd` is where
+// the chunk data of the records before ends: every chunk lies after it, so
+// that no two chunks share or overlap bytes and each chunk's bytes are
+// inflated once; it moves past this record's chunks.
 std::string readRecord(indexReader& reader, const runtimeRegion& region,
-                       runtimeEntry* entry) {
+                       uint64_t* dataEnd, runtimeEntry* entry) {
   if (!reader.has(2)) return "its index ends inside a record";
   size_t nameLength = reader.take2();
   if (!reader.has(nameLength + 14)) return "its index ends inside a record";
@@ -129,14 +135,17 @@ std::string readRecord(indexReader& reader, const runtimeRegion& region,
   if (flags & ~kExecutableFlag) return "its index has unknown flags";
   entry->directory = kind == kDirectory;
   entry->executable = (flags & kExecutableFlag) != 0;
-  uint64_t expected = entry->directory ? 0
-                                       : (entry->size + region.chunkSize - 1) /
-                                             region.chunkSize;
+  // Counted without adding to the size, which may be as large as it gets.
+  uint64_t expected = entry->directory
+                          ? 0
+                          : entry->size / region.chunkSize +
+                                (entry->size % region.chunkSize != 0);
   if ((entry->directory && entry->size != 0) || chunks != expected)
     return "its index gives '" + entry->name + "' a wrong chunk count";
   if (!reader.has((size_t)chunks * 16)) return "its index ends inside a record";
   entry->chunks.resize(chunks);
-  for (runtimeChunk& chunk : entry->chunks) {
+  for (size_t i = 0; i < entry->chunks.size(); i++) {
+    runtimeChunk& chunk = entry->chunks[i];
     chunk.offset = reader.take8();
     chunk.compressedLength = reader.take4();
     chunk.crc = reader.take4();
@@ -145,6 +154,14 @@ std::string readRecord(indexReader& reader, const runtimeRegion& region,
         chunk.compressedLength > region.indexOffset - chunk.offset)
       return "its index places data of '" + entry->name +
              "' outside the region";
+    if (chunk.offset < *dataEnd)
+      return "its index places data of '" + entry->name +
+             "' over data listed before it";
+    *dataEnd = chunk.offset + chunk.compressedLength;
+    if (runtimeChunkLength(*entry, i, region.chunkSize) >
+        chunk.compressedLength * kMostInflatedPerByte)
+      return "its index gives '" + entry->name +
+             "' more content than its data can hold";
   }
   return "";
 }
@@ -227,28 +244,36 @@ std::vector<runtimeEntry> parseRuntimeIndex(const unsigned char* index,
     return {};
   }
   indexReader reader(index, region.indexLength);
+  uint64_t dataEnd = kHeaderLength;
+  uint64_t content = 0;
+  // The directories listed so far: an entry's parent is looked up in
+  // constant time, so that reading the index takes time in proportion to
+  // its length.
+  std::unordered_set<std::string> directories;
   while (!reader.atEnd()) {
     if (entries.size() >= region.entryCount) {
       *damage = "its index holds more entries than its header says";
       return {};
     }
     runtimeEntry entry;
-    *damage = readRecord(reader, region, &entry);
+    *damage = readRecord(reader, region, &dataEnd, &entry);
     if (damage->empty() && !entries.empty() &&
         entries.back().name >= entry.name)
       *damage = "its index is not in order";
     // Every entry lies in the top directory or in one listed before it:
     // extraction makes them in this order.
     size_t slash = entry.name.rfind('/');
-    if (damage->empty() && slash != std::string::npos) {
-      std::string parent = entry.name.substr(0, slash);
-      bool listed = false;
-      for (size_t i = entries.size(); i-- > 0 && !listed;)
-        if (entries[i].name == parent) listed = entries[i].directory;
-      if (!listed)
-        *damage = "its index lists '" + entry.name + "' before its directory";
-    }
+    if (damage->empty() && slash != std::string::npos &&
+        directories.count(entry.name.substr(0, slash)) == 0)
+      *damage = "its index lists '" + entry.name + "' before its directory";
+    // Each size is bounded by its chunks, so the sum cannot wrap.
+    if (damage->empty() && entry.size > kLargestRuntimeContent - content)
+      *damage = "its files hold more than " +
+                std::to_string(kLargestRuntimeContent >> 30) +
+                " GiB, more than any Java runtime";
     if (!damage->empty()) return {};
+    content += entry.size;
+    if (entry.directory) directories.insert(entry.name);
     entries.push_back(std::move(entry));
   }
   if (entries.size() != region.entryCount) {

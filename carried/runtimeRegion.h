@@ -45,6 +45,10 @@ const uint32_t kFormatVersion = 1;
 extern const char kMagic[8];
 }  // namespace runtimeFormat
 
+// The most content that a region's files may hold together: many times
+// what a whole JDK holds, far below what a crafted index could declare.
+const uint64_t kLargestRuntimeContent = (uint64_t)4 << 30;
+
 // What a region's header says.
 struct runtimeRegion {
   uint64_t start = 0;  // the file offset of its first byte
@@ -98,8 +102,12 @@ bool parseRuntimeHeader(const unsigned char* header, uint64_t start,
 // Reads the index, `region.indexLength` bytes at `index`, checking its CRC
 // and every record: names relative, without empty, "." or ".." components,
 // in strictly increasing order, each below a directory listed before it;
-// chunk counts that fit the sizes, chunk data inside the region before the
-// index. Returns the entries; on damage returns none and sets `*damage`.
+// chunk counts that fit the sizes; chunk data inside the region before the
+// index, each chunk after the one listed before it (no two share or
+// overlap bytes); no chunk declaring more content than deflate can make of
+// its bytes, and at most kLargestRuntimeContent in all. Takes time in
+// proportion to the index's length. Returns the entries; on damage returns
+// none and sets `*damage`.
 std::vector<runtimeEntry> parseRuntimeIndex(const unsigned char* index,
                                             const runtimeRegion& region,
                                             std::string* damage);

@@ -17,11 +17,12 @@ runtimeEntry directory(const std::string& name) {
   return entry;
 }
 
-runtimeEntry file(const std::string& name, uint64_t offset = 64) {
+runtimeEntry file(const std::string& name, uint64_t offset = 64,
+                  uint64_t size = 10, uint32_t compressed = 12) {
   runtimeEntry entry;
   entry.name = name;
-  entry.size = 10;
-  entry.chunks.push_back({offset, 12, 0});
+  entry.size = size;
+  entry.chunks.push_back({offset, compressed, 0});
   return entry;
 }
 
@@ -52,12 +53,17 @@ std::string damageOf(const std::vector<runtimeEntry>& entries) {
 TEST(runtimeRegion, theIndexIsCheckedBeforeUse) {
   runtimeEntry twoChunks = file("a/b");
   twoChunks.chunks.push_back({80, 12, 0});
+  // A size of 2^64 - 1 with no chunk: counting chunks by adding to the
+  // size wrapped to zero.
+  runtimeEntry wrapping = file("b");
+  wrapping.size = UINT64_MAX;
+  wrapping.chunks.clear();
   struct {
     const char* name;
     std::vector<runtimeEntry> entries;
     std::string damage;
   } cases[] = {
-      {"sound", {directory("a"), file("a/b"), file("c")}, ""},
+      {"sound", {directory("a"), file("a/b", 64), file("c", 76)}, ""},
       {"a name that climbs out",
        {directory("a"), file("a/../../etc")},
        "its index names 'a/../../etc', which leaves its directory"},
@@ -67,12 +73,14 @@ TEST(runtimeRegion, theIndexIsCheckedBeforeUse) {
       {"a dot",
        {directory("a"), file("a/./b")},
        "its index names 'a/./b', which leaves its directory"},
-      {"out of order", {file("c"), file("b")}, "its index is not in order"},
+      {"out of order",
+       {file("c", 64), file("b", 76)},
+       "its index is not in order"},
       {"no directory before",
        {file("a/b")},
        "its index lists 'a/b' before its directory"},
       {"a file as directory",
-       {file("a"), file("a/b")},
+       {file("a", 64), file("a/b", 76)},
        "its index lists 'a/b' before its directory"},
       {"data beyond the chunks",
        {file("b", 190)},
@@ -83,10 +91,62 @@ TEST(runtimeRegion, theIndexIsCheckedBeforeUse) {
       {"more chunks than the size needs",
        {directory("a"), twoChunks},
        "its index gives 'a/b' a wrong chunk count"},
+      {"a size whose chunk count wraps",
+       {wrapping},
+       "its index gives 'b' a wrong chunk count"},
+      {"two entries sharing a chunk",
+       {file("b", 64), file("c", 64)},
+       "its index places data of 'c' over data listed before it"},
+      {"a chunk overlapping the one before",
+       {file("b", 64), file("c", 70)},
+       "its index places data of 'c' over data listed before it"},
+      {"a chunk before the one listed before it",
+       {file("b", 100), file("c", 64)},
+       "its index places data of 'c' over data listed before it"},
+      // One byte of deflate data makes at most 1032 bytes.
+      {"as much content as the data can hold", {file("b", 64, 1032, 1)}, ""},
+      {"more content than the data can hold",
+       {file("b", 64, 1033, 1)},
+       "its index gives 'b' more content than its data can hold"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.damage, damageOf(c.entries));
+  }
+}
+
+// However the index declares its sizes, their total stays within what a
+// runtime holds: 4 GiB of chunks that declare 1 GiB each pass up to the
+// limit.
+TEST(runtimeRegion, theDeclaredContentIsBounded) {
+  for (int files : {4, 5}) {
+    SCOPED_TRACE(files);
+    std::vector<runtimeEntry> entries;
+    for (int i = 0; i < files; i++) {
+      runtimeEntry entry;
+      entry.name = std::string(1, (char)('a' + i));
+      entry.size = (uint64_t)1 << 30;
+      // 256 chunks of 4 MiB, each of 8 KiB of data.
+      for (uint64_t c = 0; c < 256; c++)
+        entry.chunks.push_back({64 + ((uint64_t)i * 256 + c) * 8192, 8192, 0});
+      entries.push_back(entry);
+    }
+    std::string index = createRuntimeIndex(entries);
+    runtimeRegion region;
+    region.indexOffset = 64 + (uint64_t)files * 256 * 8192;
+    region.indexLength = (uint32_t)index.size();
+    region.indexCrc = libdeflate_crc32(0, index.data(), index.size());
+    region.key = runtimeIndexKey(index);
+    region.length = region.indexOffset + index.size();
+    region.entryCount = (uint32_t)entries.size();
+    region.chunkSize = 4u << 20;
+    std::string damage;
+    parseRuntimeIndex(reinterpret_cast<const unsigned char*>(index.data()),
+                      region, &damage);
+    EXPECT_EQ(files == 4 ? ""
+                         : "its files hold more than 4 GiB, more than "
+                           "any Java runtime",
+              damage);
   }
 }
 

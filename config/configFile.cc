@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -47,7 +48,7 @@ configFile::configFile(char* name, javaVm* vm)
 
 configFile::configFile(char* name, javaVm* vm, int directoryFd,
                        const char* entry)
-    : vm(vm), name(name), directory(nullptr) {
+    : vm(vm), name(name), directory(nullptr), trust(geteuid()) {
   ownedString guard(name);
   text = readConfigurationFile(directoryFd, entry, name);
   directory = createSourceDirectory(name, &identity);
@@ -55,7 +56,7 @@ configFile::configFile(char* name, javaVm* vm, int directoryFd,
 }
 
 configFile::configFile(char* name, javaVm* vm, char* text)
-    : vm(vm), name(name), directory(nullptr) {
+    : vm(vm), name(name), directory(nullptr), trust(geteuid()) {
   ownedString guardName(name), guardText(text);
   this->text = text;
   directory = createSourceDirectory(name, &identity);
@@ -98,17 +99,23 @@ void configFile::parseLine(char* line) {
   }
 
   auto resolved = [&]() { return createPathIn(directory, argument); };
+  // What Java reads or runs is trusted as the configuration is.
+  auto trusted = [&](const char* what) {
+    ownedString path(resolved());
+    checkNamedPath(trust, path.get(), what);
+    return path.release();
+  };
   if (strcmp(keyword, "include") == 0) {
     configFile nested(resolved(), vm);
     parseNested(nested);
   } else if (strcmp(keyword, "includedir") == 0) {
     includeDir(argument);
   } else if (strcmp(keyword, "addpath") == 0) {
-    vm->addPath(resolved());
+    vm->addPath(trusted("class path entry"));
   } else if (strcmp(keyword, "addjars") == 0) {
     addJars(argument, 0);
   } else if (strcmp(keyword, "addbootpath") == 0) {
-    vm->addBootPath(resolved());
+    vm->addBootPath(trusted("boot class path entry"));
   } else if (strcmp(keyword, "addbootjars") == 0) {
     addJars(argument, 1);
   } else if (strcmp(keyword, "addskippath") == 0) {
@@ -118,7 +125,7 @@ void configFile::parseLine(char* line) {
   } else if (strcmp(keyword, "mainclass") == 0) {
     vm->setMainClass(createStringCopy(argument));
   } else if (strcmp(keyword, "javapath") == 0) {
-    vm->setJavaPath(resolved());
+    vm->setJavaPath(trusted("Java program"));
   } else if (strcmp(keyword, "startupcache") == 0) {
     vm->setStartupCacheDirectory(*argument ? resolved() : createStringCopy(""));
   } else if (strcmp(keyword, "javaversion") == 0) {
@@ -170,16 +177,22 @@ void configFile::includeDir(const char* argument) {
 }
 
 void configFile::addJars(const char* argument, int boot) {
-  stringArray jars;
-  {
-    ownedString resolved(createPathIn(directory, argument));
-    addFiles(&jars, resolved.get(), "jar");
-  }
-  for (int i = 0; i < jars.size(); i++) {
+  const char* what = boot ? "boot class path entry" : "class path entry";
+  ownedString resolved(createPathIn(directory, argument));
+  // Checked, listed and its jars checked through one descriptor, as an
+  // includedir's files are read.
+  fileDescriptor dir = openClassPathDirectory(
+      trust, resolved.get(), boot ? "boot class path" : "class path");
+  if (!dir.valid()) return;
+  std::string prefix = entryPathPrefix(resolved.get());
+  std::string canonical =
+      prefix.size() > 1 ? prefix.substr(0, prefix.size() - 1) : prefix;
+  for (const std::string& name : listFilesWithSuffix(dir.get(), "jar")) {
+    checkListedEntry(trust, dir.get(), canonical, name.c_str(), what);
     if (boot)
-      vm->addBootPath(createStringCopy(jars[i]));
+      vm->addBootPath(createStringCopy((prefix + name).c_str()));
     else
-      vm->addPath(createStringCopy(jars[i]));
+      vm->addPath(createStringCopy((prefix + name).c_str()));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/parseContext.h"
+#include "util/pathTrust.h"
 
 class javaVm;
 
@@ -69,6 +70,8 @@ class configFile {
 
   // Parses `nested`, a source this one includes, in this parse's context.
   void parseNested(configFile& nested);
+  // What the directives name for Java is checked through it.
+  pathTrust trust;
 };
 
 // Carries out a directive that the common table does not know. Returns 0

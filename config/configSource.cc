@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "util/pathTrust.h"
 #include "util/posixFile.h"
 #include "util/strings.h"
 #include "util/trust.h"
@@ -32,6 +33,19 @@ std::string distrustOfLink(int directoryFd, const char* name) {
 [[noreturn]] void refuse(const char* path, const std::string& reason,
                          bool directory) {
   throwMessage("%s", refusalMessage(path, reason, directory).c_str());
+}
+
+// The refusal to use `shown` as `what` for the reason `distrust`.
+[[noreturn]] void refuseUse(const std::string& shown, const std::string& what,
+                            const pathDistrust& distrust) {
+  std::string message = "Refusing to use the " + what + " '" + shown +
+                        "': it " + distrust.reason + ". ";
+  if (!distrust.writable.empty())
+    message += "If it is yours, run: " +
+               removeWritePermissionCommand(distrust.writable);
+  else
+    message += "Only files of your own or of root are used.";
+  throwMessage("%s", message.c_str());
 }
 
 }  // namespace
@@ -76,4 +90,39 @@ fileDescriptor openConfigurationDirectory(const char* path) {
   std::string distrust = distrustOf(status, geteuid());
   if (!distrust.empty()) refuse(path, distrust, true);
   return fd;
+}
+
+void checkNamedPath(pathTrust& trust, const char* path, const char* what) {
+  pathDistrust distrust = trust.ofNamedPath(path);
+  if (!distrust.reason.empty()) refuseUse(path, what, distrust);
+}
+
+fileDescriptor openClassPathDirectory(pathTrust& trust, const char* path,
+                                      const char* what) {
+  std::string use = std::string(what) + " directory";
+  // A missing directory adds nothing: nothing to check.
+  struct stat link;
+  if (lstat(path, &link) != 0) return fileDescriptor();
+  checkNamedPath(trust, path, use.c_str());
+  fileDescriptor fd(openFile(path, O_RDONLY | O_DIRECTORY));
+  struct stat status;
+  if (!fd.valid() || fstat(fd.get(), &status) != 0) return fileDescriptor();
+  // The directory listed is the directory checked.
+  std::string distrust = distrustOf(status, trust.getUser());
+  if (!distrust.empty())
+    refuseUse(path, use,
+              {distrust, distrust.find("writable") != std::string::npos
+                             ? std::string(path)
+                             : std::string()});
+  return fd;
+}
+
+void checkListedEntry(pathTrust& trust, int directoryFd,
+                      const std::string& directory, const char* name,
+                      const char* what) {
+  pathDistrust distrust = trust.ofListedEntry(directoryFd, directory, name);
+  if (!distrust.reason.empty())
+    refuseUse(
+        directory == "/" ? "/" + std::string(name) : directory + "/" + name,
+        what, distrust);
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "util/fileHandles.h"
+#include "util/pathTrust.h"
 
 // The whole text of the configuration file `name`, relative to the
 // directory open at `directoryFd` (AT_FDCWD for a path of its own), read
@@ -40,5 +41,28 @@ fileDescriptor openConfigurationDirectory(const char* path);
 // another user, that only the user's own and root's are read.
 std::string refusalMessage(const char* path, const std::string& reason,
                            bool directory);
+
+// Throws the refusal to use `path` (absolute), which a directive names for
+// Java to read or run, when trust.ofNamedPath (util/pathTrust.h) finds a
+// reason: "Refusing to use the <what> '<path>': it <reason>. " then the
+// way out, as refusalMessage gives it. `what` names the use: "class path
+// entry", "Java program"...
+void checkNamedPath(pathTrust& trust, const char* path, const char* what);
+
+// Opens the directory `path` (absolute) of an "addjars" or "addbootjars",
+// links followed, once checkNamedPath has accepted an existing one (as
+// "<what> directory": "class path directory") and its status, read
+// through the descriptor, passes distrustOf: no other user may add a file
+// to it. Returns no descriptor when it cannot be opened as a directory (it
+// is missing, or a file): such a directive adds nothing.
+fileDescriptor openClassPathDirectory(pathTrust& trust, const char* path,
+                                      const char* what);
+
+// Throws as checkNamedPath does when the entry `name` of the directory open
+// at `directoryFd`, whose canonical path is `directory`, fails
+// trust.ofListedEntry.
+void checkListedEntry(pathTrust& trust, int directoryFd,
+                      const std::string& directory, const char* name,
+                      const char* what);
 
 #endif

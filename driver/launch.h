@@ -9,6 +9,7 @@
 #include "driver/ownPath.h"
 #include "launch/launchContext.h"
 #include "util/internalError.h"
+#include "util/setIdentity.h"
 #include "util/strings.h"
 #include "util/terminationSignals.h"
 
@@ -22,11 +23,20 @@
 // runner, and deletes the temporary files when it goes. When the launch
 // waited for a Java program that a signal ended, the process ends by that
 // signal once everything is released, as had it become that program.
+// A launcher started with more rights than its caller (set-user-ID,
+// set-group-ID) refuses before it reads anything the caller controls: its
+// arguments, its environment, the files they name.
 template <class Runner>
 int launch(int argc, char** argv) {
   int code;
   int signal = 0;
   try {
+    if (startedWithRaisedRights())
+      throw createStringCopy(
+          "Refusing to run set-user-ID or set-group-ID: the caller's "
+          "environment would choose the Java that runs with the rights of "
+          "this program's owner. Remove the bits: chmod u-s,g-s on the "
+          "program.");
     ownedString exePath(createOwnPath(argc > 0 ? argv[0] : nullptr));
     if (!exePath) throw createStringCopy("Unable to determine binary path");
     ownedString candidate(createConfigCandidate(exePath.get()));

@@ -10,8 +10,10 @@ const char* const packUsage =
     "Usage: launcher-pack -o OUT [--launcher FILE] [--mainclass CLASS]\n"
     "                     [--vmparam OPTION]... [--startup-cache]\n"
     "                     [--directives FILE] [--max-inflated-size SIZE]\n"
+    "                     [--drop-class-path]\n"
     "                     [--runtime JDK|auto|keep [--add-modules M,...]\n"
-    "                      [--locales all|none|TAG,...]]\n"
+    "                      [--locales all|none|TAG,...]\n"
+    "                      [--allow-untrusted-jdk]]\n"
     "                     JAR [LIBRARY.jar]...\n"
     "       launcher-pack --show FILE\n"
     "\n"
@@ -23,7 +25,8 @@ const char* const packUsage =
     "An entry found in several jars comes from the first (a versioned entry\n"
     "of a multi-release jar counts as its name); service provider files are\n"
     "joined; libraries' signatures, manifests and module descriptors are\n"
-    "left out.\n"
+    "left out, and so are the entries of the manifest's Class-Path that\n"
+    "name jars packed into OUT.\n"
     "\n"
     "  -o, --output OUT       the executable to write (mode 0755; replaced\n"
     "                         only once everything has been checked)\n"
@@ -41,6 +44,9 @@ const char* const packUsage =
     "                         refuse jars whose entries hold more than SIZE\n"
     "                         bytes uncompressed, all together (K, M, G, T:\n"
     "                         binary multiples; default 8G)\n"
+    "  --drop-class-path      leave out of the manifest's Class-Path also\n"
+    "                         what is not packed, which the program would\n"
+    "                         read from the machine it runs on\n"
     "  --runtime JDK          carry a Java runtime linked from the JDK at\n"
     "                         this home directory (Java 11 or later, with\n"
     "                         jlink): the program then needs no Java\n"
@@ -54,6 +60,8 @@ const char* const packUsage =
     "                         language tags joined by commas, \"all\", or\n"
     "                         \"none\" for no locale data (default: 19\n"
     "                         common languages)\n"
+    "  --allow-untrusted-jdk  link from a JDK that other users could change\n"
+    "                         (with a warning) instead of refusing\n"
     "  --show FILE            print the directives that FILE carries, how\n"
     "                         many entries its archive holds and the Java\n"
     "                         runtime it carries\n"
@@ -179,10 +187,12 @@ class commandReader {
       command.action = packCommand::version;
       return false;
     }
-    if (option.name == "--startup-cache") {
+    if (bool* flag = flagOf(option.name)) {
       if (option.hasValue)
-        throwMessage("option '--startup-cache' takes no value");
-      command.request.startupCache = packing = true;
+        throwMessage("option '%s' takes no value", option.name.c_str());
+      *flag = packing = true;
+      if (flag == &command.request.runtime.allowUntrustedJdk)
+        runtimeDetail = true;
       return true;
     }
     const optionField* known = nullptr;
@@ -193,6 +203,15 @@ class commandReader {
                    argument.c_str());
     setValue(*known, valueOf(option));
     return true;
+  }
+
+  // The field of an option that takes no value, null for other names.
+  bool* flagOf(const std::string& name) {
+    if (name == "--startup-cache") return &command.request.startupCache;
+    if (name == "--drop-class-path") return &command.request.dropClassPath;
+    if (name == "--allow-untrusted-jdk")
+      return &command.request.runtime.allowUntrustedJdk;
+    return nullptr;
   }
 
   // The option's value: joined to it, or the next argument.
@@ -249,7 +268,9 @@ class commandReader {
     if (!hasJar) throwMessage("no JAR given");
     const runtimeRequest& runtime = command.request.runtime;
     if (runtimeDetail && (runtime.jdk.empty() || runtime.jdk == "keep"))
-      throwMessage("--add-modules and --locales need --runtime JDK or auto");
+      throwMessage(
+          "--add-modules, --locales and --allow-untrusted-jdk need --runtime "
+          "JDK or auto");
     return command;
   }
 
@@ -258,7 +279,8 @@ class commandReader {
   int at = 1;
   packCommand command;
   bool packing = false, showing = false, optionsEnded = false, hasJar = false;
-  bool runtimeDetail = false;  // --add-modules or --locales
+  // --add-modules, --locales or --allow-untrusted-jdk
+  bool runtimeDetail = false;
 };
 
 }  // namespace

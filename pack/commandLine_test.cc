@@ -17,7 +17,8 @@ TEST(parsePackCommand, readsEveryOptionInBothForms) {
   packCommand command =
       parse({"--output=out", "--vmparam", "-Xmx1g", "--vmparam=-Da=b=c",
              "--mainclass", "app.Main", "--launcher=L", "--directives", "d",
-             "--startup-cache", "app.jar"});
+             "--startup-cache", "--drop-class-path", "--runtime", "auto",
+             "--allow-untrusted-jdk", "app.jar"});
   EXPECT_EQ(packCommand::pack, command.action);
   EXPECT_EQ("out", command.request.output);
   EXPECT_EQ((std::vector<std::string>{"-Xmx1g", "-Da=b=c"}),
@@ -26,10 +27,14 @@ TEST(parsePackCommand, readsEveryOptionInBothForms) {
   EXPECT_EQ("L", command.request.launcher);
   EXPECT_EQ("d", command.request.directivesFile);
   EXPECT_TRUE(command.request.startupCache);
+  EXPECT_TRUE(command.request.dropClassPath);
+  EXPECT_TRUE(command.request.runtime.allowUntrustedJdk);
   EXPECT_EQ("app.jar", command.request.jar);
 
   command = parse({"app.jar", "-oout"});
   EXPECT_FALSE(command.request.startupCache);
+  EXPECT_FALSE(command.request.dropClassPath);
+  EXPECT_FALSE(command.request.runtime.allowUntrustedJdk);
   EXPECT_EQ("out", command.request.output);
   EXPECT_EQ("", command.request.launcher);
   EXPECT_EQ("", command.request.mainClass);
@@ -113,6 +118,11 @@ TEST(parsePackCommand, refusesWhatItCannotCarryOut) {
        "option '--startup-cache' takes no value"},
       {{"--show", "f", "--startup-cache"},
        "--show takes no other options and no JAR"},
+      {{"-o", "out", "--drop-class-path=no", "a.jar"},
+       "option '--drop-class-path' takes no value"},
+      {{"-o", "out", "--allow-untrusted-jdk", "a.jar"},
+       "--add-modules, --locales and --allow-untrusted-jdk need --runtime JDK "
+       "or auto"},
   };
   for (const errorCase& c : cases) {
     SCOPED_TRACE(c.message);

@@ -10,6 +10,7 @@
 
 #include "archive/manifest.h"
 #include "archive/zipFormat.h"
+#include "pack/manifestClassPath.h"
 #include "util/pathText.h"
 
 namespace {
@@ -135,8 +136,8 @@ namespace {
 // first jar's signature dropped where merging changed its entries.
 class mergePlanner {
  public:
-  explicit mergePlanner(const std::vector<const zipReader*>& jars)
-      : jars(jars), merging(jars.size() > 1) {}
+  mergePlanner(const std::vector<const zipReader*>& jars, bool dropOutside)
+      : jars(jars), merging(jars.size() > 1), dropOutside(dropOutside) {}
 
   mergePlan plan() {
     for (size_t j = 0; j < jars.size(); j++) {
@@ -147,6 +148,7 @@ class mergePlanner {
     for (size_t j = 0; j < jars.size(); j++) addJar(j);
     joinServices();
     if (libraryMultiRelease) makeMultiRelease();
+    rewriteClassPath();
     if (firstChanged && !firstSignatures.empty()) dropFirstSignature();
     return std::move(result);
   }
@@ -299,6 +301,27 @@ class mergePlanner {
     firstChanged = true;
   }
 
+  // The manifest's "Class-Path" without the jars merged here.
+  void rewriteClassPath() {
+    if (manifestStep == SIZE_MAX) return;  // a made manifest names none
+    mergeStep& manifest = result.steps[manifestStep];
+    std::string text = manifest.generated
+                           ? manifest.content
+                           : jars[0]->read(*manifest.entry, kLargestText);
+    std::vector<std::string> libraries;
+    for (size_t j = 1; j < jars.size(); j++)
+      libraries.push_back(jars[j]->path());
+    classPathRewrite rewrite =
+        ::rewriteClassPath(text, jars[0]->path(), libraries, dropOutside);
+    for (const std::string& line :
+         describeClassPathRewrite(rewrite, dropOutside))
+      result.notes.push_back(line);
+    if (!rewrite.manifest) return;
+    manifest.generated = true;
+    manifest.content = *rewrite.manifest;
+    firstChanged = true;
+  }
+
   void dropFirstSignature() {
     for (auto step = firstSignatures.rbegin(); step != firstSignatures.rend();
          ++step)
@@ -312,6 +335,7 @@ class mergePlanner {
 
   const std::vector<const zipReader*>& jars;
   bool merging;
+  bool dropOutside;  // of the manifest's Class-Path, what is not packed
   mergePlan result;
   std::unordered_map<std::string, size_t> placed;  // name -> step
   std::unordered_map<size_t, std::vector<std::string>> services;
@@ -328,8 +352,9 @@ class mergePlanner {
 
 }  // namespace
 
-mergePlan planMerge(const std::vector<const zipReader*>& jars) {
-  return mergePlanner(jars).plan();
+mergePlan planMerge(const std::vector<const zipReader*>& jars,
+                    bool dropOutsideClassPath) {
+  return mergePlanner(jars, dropOutsideClassPath).plan();
 }
 
 void writeMerge(const mergePlan& plan,

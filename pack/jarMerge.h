@@ -15,8 +15,10 @@
 // manifests and module descriptors are left out. An index
 // (META-INF/INDEX.LIST), which would list only one jar's packages, is left
 // out once libraries are merged. If a library is multi-release, the
-// manifest is made to say so. If merging changes an entry of the first jar
-// (a joined provider file, the manifest), its signature is left out too.
+// manifest is made to say so. The manifest's "Class-Path" loses the
+// entries that name jars merged here (manifestClassPath.h). If merging
+// changes an entry of the first jar (a joined provider file, the
+// manifest), its signature is left out too.
 #ifndef LAUNCHER_PACK_JARMERGE_H
 #define LAUNCHER_PACK_JARMERGE_H
 
@@ -72,9 +74,13 @@ struct mergePlan {
 };
 
 // The merged archive of `jars` (borrowed; the first is the application,
-// the others its libraries). Reads the provider files and manifests it
-// needs; throws what zipReader::read throws. The plan borrows from `jars`.
-mergePlan planMerge(const std::vector<const zipReader*>& jars);
+// the others its libraries, each read from its path). Reads the provider
+// files and manifests it needs; throws what zipReader::read throws. With
+// `dropOutsideClassPath`, the manifest's "Class-Path" loses the entries
+// that name what is not packed too. The plan borrows from `jars`; its
+// notes say what the "Class-Path" lost and still names.
+mergePlan planMerge(const std::vector<const zipReader*>& jars,
+                    bool dropOutsideClassPath = false);
 
 // Adds the entries of `plan` to `archive`: generated ones with their
 // content, the others copied as stored once zipReader::locate and verify

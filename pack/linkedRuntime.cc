@@ -18,6 +18,7 @@
 #include "archive/zipReader.h"
 #include "carried/runtimeImage.h"
 #include "pack/childCommand.h"
+#include "pack/jdkTrust.h"
 #include "pack/moduleChoice.h"
 #include "runtime/javaRuntimeSearch.h"
 #include "runtime/javaRuntimeVersion.h"
@@ -208,6 +209,8 @@ jdkHome findJdk(const std::string& jdk) {
 linkedRuntime::linkedRuntime(const runtimeRequest& request,
                              const std::vector<std::string>& jars)
     : jdk(findJdk(request.jdk)) {
+  std::string untrusted = checkJdkTrust(jdk.home, request.allowUntrustedJdk);
+  if (!untrusted.empty()) told.push_back(untrusted);
   checkLocales(request.locales.empty() ? "all" : request.locales);
   openCache();
   chosen = chooseModules(request, jars);

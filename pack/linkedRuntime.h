@@ -19,6 +19,9 @@ struct runtimeRequest {
   std::string jdk;  // a JDK's home, or "auto": the launcher's own search
   std::vector<std::string> addModules;  // "--add-modules", comma lists
   std::string locales;                  // "--locales": "" for the default list
+  // "--allow-untrusted-jdk": a JDK that other users could change is only
+  // warned about (jdkTrust.h).
+  bool allowUntrustedJdk = false;
 };
 
 // A JDK to link from.
@@ -38,7 +41,9 @@ class linkedRuntime {
  public:
   // Chooses the modules for `jars` (the application and its libraries) and
   // links them, or takes the linked runtime from the cache. Throws an owned
-  // message string when jlink fails or the cache cannot be written.
+  // message string when jlink fails or the cache cannot be written, and,
+  // before any of its tools runs, when other users could change the JDK
+  // (checkJdkTrust) and the request does not allow it.
   linkedRuntime(const runtimeRequest& request,
                 const std::vector<std::string>& jars);
   // Removes the temporary directory, if one was used.

@@ -180,7 +180,7 @@ std::vector<std::string> writePacked(const packRequest& request,
                                      const std::vector<const zipReader*>& jars,
                                      const std::string& directives,
                                      const packedRuntime& runtime) {
-  mergePlan plan = planMerge(jars);
+  mergePlan plan = planMerge(jars, request.dropClassPath);
   mappedFile image(request.launcher);
   pendingOutput output(request.output);
   output.write(reinterpret_cast<const char*>(image.data()), image.size());

@@ -39,6 +39,9 @@ struct packRequest {
   // The most content, in bytes, that the entries of all jars may declare
   // together (--max-inflated-size).
   uint64_t maxInflatedSize = kDefaultMaxInflatedSize;
+  // --drop-class-path: the manifest's Class-Path loses what is not packed
+  // too (planMerge).
+  bool dropClassPath = false;
 };
 
 // Writes request.output (mode 0755): the launcher image, then the Java

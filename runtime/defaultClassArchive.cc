@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/startupCacheKey.h"
 #include "util/backgroundProcess.h"
 
 namespace {
@@ -34,8 +36,15 @@ void waitForEnd(int fd) {
 }
 
 // In the background process: runs `java -Xshare:dump` into a temporary
-// file and puts it in place as `archive`.
+// file and puts it in place as `archive`. The runtime's archive serves
+// every launch of it, so the dump runs as the start-up cache's creation
+// does, with none of the launch's own: without the option variables (whose
+// agents, log files or -XX:SharedArchiveFile would act in it), and in "/",
+// so that it holds no directory of the launch (a mount kept busy; relative
+// paths in options resolving there).
 void dump(const std::string& java, const std::string& archive) {
+  for (const char* name : vmOptionVariables::kNames) unsetenv(name);
+  if (chdir("/") != 0) return;
   std::string made = archive + "." + std::to_string(getpid()) + ".tmp";
   std::string option = "-XX:SharedArchiveFile=" + made;
   std::string program = java;

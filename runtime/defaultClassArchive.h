@@ -13,8 +13,10 @@
 // detached background process (a session of its own, output discarded,
 // lowest priority) that waits until the current process has ended (the
 // launch, whatever Java it became), then creates the archive with the
-// runtime's own "java -Xshare:dump" under a temporary name and renames it
-// into place. Returns at once; never throws. Whether it succeeds is only
+// runtime's own "java -Xshare:dump" under a temporary name (in "/" and
+// without JAVA_TOOL_OPTIONS, JDK_JAVA_OPTIONS and _JAVA_OPTIONS, as the
+// start-up cache's creation runs) and renames it into place. Returns at
+// once; never throws. Whether it succeeds is only
 // seen in the file.
 void createDefaultClassArchiveLater(const std::string& home);
 

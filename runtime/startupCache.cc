@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "runtime/cacheCreation.h"
 #include "runtime/cacheFiles.h"
@@ -180,7 +181,8 @@ void startupCache::afterJava() {
     creation.key = key;
     creation.listFile = handed;
     creation.command = creationCommand;
-    creation.unset = {"JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS"};
+    creation.unset.assign(std::begin(vmOptionVariables::kNames),
+                          std::end(vmOptionVariables::kNames));
     creation.waitForThisProcess = how == inProcess;
     startCreation(creation);
   } catch (...) {

@@ -67,6 +67,9 @@ bool mattersToTheArchive(const char* option) {
 
 }  // namespace
 
+const char* const vmOptionVariables::kNames[3] = {
+    "JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS"};
+
 vmOptionVariables vmOptionVariables::ofEnvironment(bool javaProgram) {
   auto valueOf = [](const char* name) -> std::string {
     const char* value = getenv(name);

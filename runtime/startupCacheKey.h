@@ -22,6 +22,11 @@ struct vmOptionVariables {
   // _JAVA_OPTIONS: read by every VM, after the command line's.
   std::string lastOptions;
 
+  // The names of the three, in the order above: what a background dump
+  // removes from its environment, so that no option of theirs (an agent, a
+  // log file, another archive to write) acts in it.
+  static const char* const kNames[3];
+
   // The variables of this process's environment, as a VM started by it
   // reads them: `javaProgram` true for the `java` program, false for a VM
   // created in process, which ignores JDK_JAVA_OPTIONS.

@@ -496,12 +496,12 @@ TEST(badInputs, eachBadInputIsReportedOrSurvived) {
        launcherKind::macLauncher},
       {"a Java program that is a directory",
        [](launcherCopy& c) {
-         c.configure("javapath /tmp\nmainclass hardening.Main\n");
+         c.configure("javapath /usr/bin\nmainclass hardening.Main\n");
        },
        {},
        127,
        "",
-       "'/tmp'",
+       "'/usr/bin'",
        false},
       {"a Java program without execute permission",
        [](launcherCopy& c) {

@@ -13,10 +13,13 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "archive/runtimeRegion.h"
 #include "tests/support/testSupport.h"
 #include "util/pathText.h"
 
@@ -56,8 +59,10 @@ runResult pack(const std::vector<std::string>& args) {
 // empty cache directory, a home and a PATH of its own.
 class carriedApp {
  public:
-  // Packs the fixture with `launcher` and a runtime linked from `jdk`.
-  carriedApp(const std::string& launcher, const std::string& jdk)
+  // Packs the fixture with `launcher` and a runtime linked from `jdk`,
+  // with the options `more`.
+  carriedApp(const std::string& launcher, const std::string& jdk,
+             const std::vector<std::string>& more = {})
       : exe(dir / "app"), cache(dir / "cache") {
     for (const char* sub : {"cache", "home", "bin", "services",
                             "services/META-INF", "services/META-INF/services"})
@@ -72,8 +77,13 @@ class carriedApp {
         {JAR_PROGRAM, "--update", "--file", dir / "app.jar",
          "--date=2024-01-01T00:00:00Z", "-C", dir / "services", "META-INF"});
     EXPECT_EQ(0, added.status) << added.err;
-    packed = pack({"-o", exe, "--launcher", launcher, "--mainclass",
-                   "runtimeApp.Main", "--runtime", jdk, dir / "app.jar"});
+    std::vector<std::string> args = {"-o",          exe,
+                                     "--launcher",  launcher,
+                                     "--mainclass", "runtimeApp.Main",
+                                     "--runtime",   jdk};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back(dir / "app.jar");
+    packed = pack(args);
     this->launcher = launcher;
   }
 
@@ -189,6 +199,80 @@ TEST(carriedRuntime, runsWhereNoJavaIsVisible) {
   }
 }
 
+// A JDK that another user could change is someone else's code:
+// launcher-pack would run its tools and ship its files. It refuses to link
+// from one, naming what others could change, before it runs any of them;
+// with --allow-untrusted-jdk it warns and packs. The JDK here is a copy of
+// the build's JDK 17 whose entries lead to the real one's (the real one
+// is never changed), at a fixed place, so that its linked runtime is
+// reused from the tests' cache.
+TEST(carriedRuntime, aJdkThatOthersCouldChangeIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
+  const std::string home = kLinkCache + "-untrusted-jdk";
+  runProgram({"/bin/rm", "-rf", home});
+  ASSERT_EQ(0, mkdir(home.c_str(), 0755));
+  for (const std::string& name : directoryEntries(java17Home())) {
+    if (name == "release") continue;
+    ASSERT_EQ(0, symlink((java17Home() + "/" + name).c_str(),
+                         (home + "/" + name).c_str()));
+  }
+  writeFile(home + "/release", readFile(java17Home() + "/release"));
+  // launcher-pack names it by its canonical path.
+  const std::string shown = canonicalPath(home);
+  const std::string changeable =
+      "the JDK '" + shown + "' can be changed by other users: ";
+  const std::string consequence =
+      ". Its tools would run as you and its files would go into the program";
+  struct scenario {
+    const char* name;
+    std::function<void()> change, undo;
+    std::string found;
+  } scenarios[] = {
+      {"its directory writable by all", [&] { chmod(home.c_str(), 0777); },
+       [&] { chmod(home.c_str(), 0755); },
+       "'" + shown + "' is writable by other users"},
+      {"a file of another user",
+       [&] { chown((home + "/release").c_str(), 4242, 4242); },
+       [&] { chown((home + "/release").c_str(), 0, 0); },
+       "'" + shown + "/release' belongs to user 4242"},
+      {"another user's link",
+       [&] { lchown((home + "/bin").c_str(), 4242, 4242); },
+       [&] { lchown((home + "/bin").c_str(), 0, 0); },
+       "'" + shown + "/bin' is a symbolic link of user 4242"},
+  };
+  for (const scenario& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    s.change();
+    carriedApp refused(LAUNCHER_UNIX, home);
+    EXPECT_EQ(1, refused.packed.status);
+    EXPECT_EQ("launcher-pack: --runtime: " + changeable + s.found +
+                  consequence +
+                  ". Make it yours or root's and writable by nobody else "
+                  "(chmod -R go-w), or pack all the same with "
+                  "--allow-untrusted-jdk\n",
+              refused.packed.err);
+    EXPECT_FALSE(fileExists(refused.exe));
+    s.undo();
+  }
+
+  scenarios[0].change();
+  carriedApp allowed(LAUNCHER_UNIX, home, {"--allow-untrusted-jdk"});
+  scenarios[0].undo();
+  ASSERT_EQ(0, allowed.packed.status) << allowed.packed.err;
+  EXPECT_TRUE(
+      contains(allowed.packed.err, "launcher-pack: warning: " + changeable +
+                                       scenarios[0].found + consequence +
+                                       " (--allow-untrusted-jdk)\n"))
+      << allowed.packed.err;
+  if (canHideJava()) {
+    runResult run = allowed.runHidden("exec \"$0\"");
+    EXPECT_EQ(0, run.status) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "driver runtimeApp.FixtureDriver\n"))
+        << run.out;
+  }
+  runProgram({"/bin/rm", "-rf", home});
+}
+
 // Re-packing reuses the linked runtime and gives the same bytes; a packed
 // program can be packed again keeping its runtime, or without it.
 TEST(carriedRuntime, packingAgainReusesTheLinkedRuntime) {
@@ -267,6 +351,109 @@ TEST(carriedRuntime, aDamagedExtractionIsRedone) {
                            " (extracted again ('lib/modules' is missing))\n"))
       << again.out;
   EXPECT_TRUE(contains(again.out, fixtureOutput(home))) << again.out;
+}
+
+namespace {
+
+// The region of `entries`, whose chunks lie in `chunkData` (from offset 64
+// of the region), with a header and an index that pass their checks.
+std::string craftRegion(const std::vector<runtimeEntry>& entries,
+                        const std::string& chunkData) {
+  std::string index = createRuntimeIndex(entries);
+  runtimeRegion region;
+  region.version = 17;
+  region.indexOffset = runtimeFormat::kHeaderLength + chunkData.size();
+  region.indexLength = (uint32_t)index.size();
+  region.indexCrc = (uint32_t)crc32(
+      0, reinterpret_cast<const Bytef*>(index.data()), (uInt)index.size());
+  region.key = runtimeIndexKey(index);
+  region.length = region.indexOffset + index.size();
+  region.entryCount = (uint32_t)entries.size();
+  region.chunkSize = 1u << 20;
+  return createRuntimeHeader(region) + chunkData + index;
+}
+
+runtimeEntry craftedFile(const std::string& name, uint64_t size,
+                         std::vector<runtimeChunk> chunks) {
+  runtimeEntry entry;
+  entry.name = name;
+  entry.size = size;
+  entry.chunks = std::move(chunks);
+  return entry;
+}
+
+}  // namespace
+
+// A program whose runtime index was crafted (a size that wrapped the
+// chunk count, entries sharing their compressed data, so that a small
+// file declares any size) is refused before anything is extracted, by the
+// launcher and by launcher-pack --show and --runtime keep, which ended by
+// an uncaught exception.
+TEST(carriedRuntime, aCraftedRuntimeIndexIsRefusedWhole) {
+  // One MiB of zeros, deflated.
+  std::string zeros(1 << 20, '\0');
+  uLongf deflatedLength = compressBound((uLong)zeros.size());
+  std::string deflated(deflatedLength, '\0');
+  z_stream stream = {};
+  ASSERT_EQ(Z_OK,
+            deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY));
+  stream.next_in = reinterpret_cast<Bytef*>(&zeros[0]);
+  stream.avail_in = (uInt)zeros.size();
+  stream.next_out = reinterpret_cast<Bytef*>(&deflated[0]);
+  stream.avail_out = (uInt)deflated.size();
+  ASSERT_EQ(Z_STREAM_END, deflate(&stream, Z_FINISH));
+  deflated.resize(stream.total_out);
+  deflateEnd(&stream);
+  runtimeChunk chunk = {
+      64, (uint32_t)deflated.size(),
+      (uint32_t)crc32(0, reinterpret_cast<const Bytef*>(zeros.data()),
+                      (uInt)zeros.size())};
+  struct craftedCase {
+    const char* name;
+    std::string region;
+    std::string damage;
+  } cases[] = {
+      {"a size that wraps the chunk count",
+       craftRegion({craftedFile("release", UINT64_MAX, {})}, ""),
+       "its index gives 'release' a wrong chunk count"},
+      {"two files sharing one chunk",
+       craftRegion({craftedFile("a", 1 << 20, {chunk}),
+                    craftedFile("b", 1 << 20, {chunk})},
+                   deflated),
+       "its index places data of 'b' over data listed before it"},
+  };
+  for (const craftedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratchDirectory dir;
+    std::string image = dir / "image", exe = dir / "app";
+    writeFile(image, readFile(LAUNCHER_UNIX) + c.region, 0755);
+    packExecutable(image, FIXTURE_DIR "/echoApp.jar",
+                   "mainclass e2e.echo.Main\n", exe);
+    mkdir((dir / "cache").c_str(), 0700);
+    runOptions options;
+    options.environment = {"XDG_CACHE_HOME=" + dir / "cache"};
+
+    runResult run = runProgram({exe}, options);
+    EXPECT_EQ(254, run.status);
+    EXPECT_EQ(
+        "The Java runtime inside '" + exe + "' is damaged: " + c.damage + "\n",
+        run.out);
+    for (const std::string& program : directoryEntries(dir / "cache"))
+      EXPECT_EQ(std::vector<std::string>{},
+                directoryEntries(dir / "cache/" + program));
+
+    runResult shown = pack({"--show", exe});
+    EXPECT_EQ(1, shown.status);
+    EXPECT_EQ("launcher-pack: the runtime inside '" + exe +
+                  "' is not a whole Java runtime: " + c.damage + "\n",
+              shown.err);
+    runResult kept = pack({"-o", dir / "again", "--mainclass", "e2e.echo.Main",
+                           "--runtime", "keep", exe});
+    EXPECT_EQ(1, kept.status);
+    EXPECT_EQ("launcher-pack: the Java runtime inside '" + exe +
+                  "' is not a whole Java runtime: " + c.damage + "\n",
+              kept.err);
+  }
 }
 
 // A cache on a file system too small for the runtime: one message, status

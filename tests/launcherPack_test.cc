@@ -681,6 +681,75 @@ TEST_F(launcherPackMerge, applicationAndLibraryRunFromOneFile) {
             shown.out);
 }
 
+// A manifest's Class-Path makes Java read jars beside the program: those
+// packed into it are left out of it (by a relative or absolute path, or a
+// file URL, the application itself too), those that are not stay with a
+// warning naming them, or go with --drop-class-path.
+TEST_F(launcherPackMerge, classPathEntriesOfPackedJarsAreLeftOut) {
+  makeDirectory("extra");
+  writeFile(dir / "extra/other.jar", readFile(libJar));
+  writeFile(dir / "cp.mf", "Class-Path: lib.jar extra/other.jar " + libJar +
+                               " /nonexistent/d.jar file:" + appJar + "\n");
+  runJar({"--update", "--file", appJar, "--manifest", dir / "cp.mf"}, "");
+  const std::string packedNote =
+      "launcher-pack: left out of the manifest's Class-Path what is packed "
+      "into the program: lib.jar, " +
+      libJar + ", file:" + appJar + "\n";
+  struct packCase {
+    const char* label;
+    std::vector<std::string> options;
+    std::string notes;          // after the signature's
+    std::string classPathLine;  // "" for none
+  } cases[] = {
+      {"the others kept",
+       {},
+       packedNote +
+           "launcher-pack: warning: the manifest's Class-Path names what is "
+           "not packed, which the program will read from the machine it runs "
+           "on (a relative name from beside the program): extra/other.jar, "
+           "/nonexistent/d.jar (pack them as libraries, or leave them out "
+           "with --drop-class-path)\n",
+       "Class-Path: extra/other.jar /nonexistent/d.jar\r\n"},
+      {"the others dropped",
+       {"--drop-class-path"},
+       packedNote +
+           "launcher-pack: left out of the manifest's Class-Path what is not "
+           "packed (--drop-class-path): extra/other.jar, /nonexistent/d.jar\n",
+       ""},
+  };
+  for (const packCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> args = {"-o", dir / "merged"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(appJar);
+    args.push_back(libJar);
+    runResult packed = pack(args);
+    ASSERT_EQ(0, packed.status) << packed.err;
+    EXPECT_EQ(
+        "launcher-pack: left out the signature of 'lib.jar' (2 files): "
+        "merging invalidates it\n" +
+            c.notes,
+        packed.err);
+
+    std::string manifest =
+        listArchive(dir / "merged").content("META-INF/MANIFEST.MF");
+    size_t line = manifest.find("Class-Path:");
+    EXPECT_EQ(c.classPathLine,
+              line == std::string::npos
+                  ? ""
+                  : manifest.substr(line, manifest.find('\n', line) + 1 - line))
+        << manifest;
+    EXPECT_NE(std::string::npos,
+              manifest.find("Main-Class: mergeapp.MergeApp\r\n"));
+    runResult run = runProgram({dir / "merged"});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(
+        "MergeApp: library class found; greeters [application, library]; "
+        "shared.txt of the application\n",
+        run.out);
+  }
+}
+
 TEST_F(launcherPackMerge, sameInputsGiveTheSameBytes) {
   ASSERT_EQ(0, pack({"-o", dir / "first", appJar, libJar}).status);
   // Past the two-second steps of ZIP times, so that a time of packing

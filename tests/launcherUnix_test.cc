@@ -761,8 +761,10 @@ TEST(launcherUnix, shellForwardsOnlyToAListenerOfTheSameUser) {
   for (const scenario& s : scenarios) {
     SCOPED_TRACE(s.name);
     installation in;
-    // The stand-in, run as the launcher's user, writes beside itself.
-    chmod(in.dir.path().c_str(), 0777);
+    // The stand-in, run as the launcher's user, writes beside itself; the
+    // directory is sticky, so that the launcher may trust root's stand-in
+    // there.
+    chmod(in.dir.path().c_str(), 01777);
     std::unique_ptr<localSocket> instance = listenerOwnedBy(s.listener);
     const int port = instance->getPort();
     writeFile(in.app + ".config",
@@ -809,7 +811,8 @@ TEST(launcherUnix, shellSendsNothingToAListenerThatComesAndGoes) {
     GTEST_SKIP() << "needs root to own sockets and run as another user";
   const uid_t attacker = 4242, victim = 65534;
   installation in;
-  chmod(in.dir.path().c_str(), 0777);
+  // Sticky: the victim's launcher trusts root's stand-in there.
+  chmod(in.dir.path().c_str(), 01777);
   int port;
   {
     localSocket probe(false);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -301,11 +302,13 @@ std::string defaultCacheIn(const std::string& base) {
 }
 
 // The directives of the victim's program with a start-up cache: the
-// stand-in `java`, the application's jar, which the victim wrote, and the
-// "startupcache" directive with `cache` ("" for the default place).
+// stand-in `java`, the application's jar in `jars` (by default the one
+// that the victim wrote) and the "startupcache" directive with `cache`
+// ("" for the default place).
 std::string cachedConfig(const sharedMachine& m, const std::string& java,
-                         const std::string& cache) {
-  return "javapath " + java + "\naddpath " + m.victim +
+                         const std::string& cache,
+                         const std::string& jars = "") {
+  return "javapath " + java + "\naddpath " + (jars.empty() ? m.victim : jars) +
          "/app.jar\nmainclass e2e.echo.Main\nstartupcache" +
          (cache.empty() ? "" : " " + cache) + "\n";
 }
@@ -428,8 +431,21 @@ TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
     runOptions options;
     options.unset = {"XDG_CACHE_HOME"};
     std::string cache = s.plant(machine, &options);
-    // Root reads only root's configuration.
-    std::string config = cachedConfig(machine, java, cache);
+    // Root reads only root's configuration, and runs only root's files:
+    // its own copies of the runtime and the jar.
+    std::string launched = java;
+    std::string jars;
+    if (s.asRoot) {
+      jars = machine.dir / "root";
+      ASSERT_EQ(0, runProgram({"/bin/sh", "-c",
+                               "cp -R \"$0\" \"$1\" && chown -R 0:0 \"$1\" "
+                               "&& cp \"$2\" \"$1/app.jar\"",
+                               machine.victim + "/jdk", jars,
+                               machine.victim + "/app.jar"})
+                       .status);
+      launched = jars + "/bin/java";
+    }
+    std::string config = cachedConfig(machine, launched, cache, jars);
     unlink((machine.app + ".config").c_str());
     if (s.asRoot)
       writeFile(machine.app + ".config", config);
@@ -452,9 +468,9 @@ TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
     EXPECT_EQ(0, result.status) << result.out << result.err;
     EXPECT_EQ(0u, cacheLine(result.out).rfind(s.traced(machine), 0))
         << result.out;
-    std::string args = readFile(java + ".args");
+    std::string args = readFile(launched + ".args");
     EXPECT_FALSE(contains(args, "-XX:SharedArchiveFile=")) << args;
-    EXPECT_FALSE(contains(readFile(java + ".args"), machine.attacker));
+    EXPECT_FALSE(contains(args, machine.attacker));
     // A creation that the launch started in the victim's default place
     // ends before the scenario's files go.
     std::string started = defaultCacheIn(machine.victim + "/.cache");
@@ -584,6 +600,244 @@ TEST(sharedMachine, copyenvOnRuntimesWithoutAKnownModernVersion) {
                   "other users can read\n" +
                   java + " "))
           << result.out;
+    }
+  }
+}
+
+// A launcher installed set-user-ID or set-group-ID (or with file
+// capabilities) would run with its owner's rights whatever Java the
+// caller's environment names: it refuses with one line before it reads
+// any of it. Here the attacker runs root's set-ID copy, with a
+// configuration of root's beside it, and a JAVA_HOME of her own.
+TEST(sharedMachine, aLauncherWithRaisedRightsRefusesToRun) {
+  if (!canSwitchUsers()) GTEST_SKIP() << "cannot run processes as other users";
+  // The leak check at the end of a sanitized program cannot examine a
+  // process that the kernel keeps from being traced, as it keeps a set-ID
+  // one: it fails the run.
+  if (LAUNCHER_SANITIZED) GTEST_SKIP() << "no leak check of a set-ID program";
+  const std::string refusal =
+      "Refusing to run set-user-ID or set-group-ID: the caller's environment "
+      "would choose the Java that runs with the rights of this program's "
+      "owner. Remove the bits: chmod u-s,g-s on the program.\n";
+  const bool hasSetcap = fileExists("/usr/sbin/setcap");
+  struct scenario {
+    const char* name;
+    const char* launcher;
+    const char* raise;  // the shell command that raises the copy "$0"
+  };
+  const scenario scenarios[] = {
+      {"launcher-unix, set-user-ID root", LAUNCHER_UNIX, "chmod 4755 \"$0\""},
+      {"launcher-unix, set-group-ID root", LAUNCHER_UNIX, "chmod 2755 \"$0\""},
+      {"launcher-unix, a file capability", LAUNCHER_UNIX,
+       "/usr/sbin/setcap cap_net_bind_service+ep \"$0\""},
+      {"launcher-mac, set-user-ID root", LAUNCHER_MAC, "chmod 4755 \"$0\""},
+  };
+  for (const scenario& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    if (!hasSetcap && contains(s.raise, "setcap")) continue;
+    sharedMachine machine;
+    std::string app = machine.shared + "/setid-app";
+    writeFile(app, readFile(s.launcher), 0755);
+    writeFile(app + ".config", "mainclass x.Y\n");
+    ASSERT_EQ(0, runProgram({"/bin/sh", "-c", s.raise, app}).status);
+    std::string jdk = machine.attacker + "/jdk";
+    asUser(kAttacker, "mkdir -p " + shellQuoted(jdk + "/bin") + " && ln -s " +
+                          shellQuoted(machine.evil) + " " +
+                          shellQuoted(jdk + "/bin/java"));
+    runOptions options;
+    options.userId = kAttacker;
+    options.environment = {"JAVA_HOME=" + jdk, "PATH=" + jdk + "/bin"};
+
+    runResult result = runProgram({app}, options);
+
+    EXPECT_EQ(254, result.status) << result.out << result.err;
+    EXPECT_EQ(refusal, result.out);
+    EXPECT_FALSE(fileExists(machine.evil + ".ran"));
+  }
+}
+
+namespace {
+
+// The refusal to use `path` as `what` for `reason`; `writable` is the path
+// whose write permission the message says to take away, "" for none.
+std::string useRefusal(const std::string& what, const std::string& path,
+                       const std::string& reason,
+                       const std::string& writable = "") {
+  return "Refusing to use the " + what + " '" + path + "': it " + reason +
+         ". " +
+         (writable.empty()
+              ? std::string("Only files of your own or of root are used.")
+              : "If it is yours, run: chmod go-w '" + writable + "'") +
+         "\n";
+}
+
+}  // namespace
+
+// What the victim's own configuration names for Java to load or run is
+// trusted as a configuration is: a class path entry, an addjars directory
+// and its jars, a javapath, which another user owns or could change or
+// plant (in the directory that holds it, or where a missing one would be
+// made), is refused before Java starts. The victim's own, even in a
+// shared sticky directory, are used.
+TEST(sharedMachine, classPathsAndJavaProgramsOfOtherUsersAreRefused) {
+  if (!canSwitchUsers()) GTEST_SKIP() << "cannot run processes as other users";
+  struct scenario {
+    const char* name;
+    // Plants files and returns the directives added to the victim's own.
+    std::function<std::string(const sharedMachine&)> plant;
+    std::function<std::string(const sharedMachine&)> out;  // null: it runs
+    // When it runs: the class path Java gets ("" for none).
+    std::function<std::string(const sharedMachine&)> classPath;
+  };
+  const scenario scenarios[] = {
+      {"addjars of a directory that another user made beside the program",
+       [](const sharedMachine& m) {
+         asUser(kAttacker, "mkdir " + shellQuoted(m.shared + "/lib"));
+         m.write(kAttacker, m.shared + "/lib/evil.jar", "jar");
+         return std::string("addjars lib\n");
+       },
+       [](const sharedMachine& m) {
+         return useRefusal("class path directory", m.shared + "/lib",
+                           "belongs to user 4242");
+       },
+       nullptr},
+      {"a jar that another user put in the victim's directory open to all",
+       [](const sharedMachine& m) {
+         asUser(kVictim, "mkdir -m 777 " + shellQuoted(m.victim + "/lib"));
+         m.write(kAttacker, m.victim + "/lib/evil.jar", "jar");
+         return "addjars " + m.victim + "/lib\n";
+       },
+       [](const sharedMachine& m) {
+         return useRefusal("class path directory", m.victim + "/lib",
+                           "is writable by other users", m.victim + "/lib");
+       },
+       nullptr},
+      {"another user's jar in the victim's own addjars directory",
+       [](const sharedMachine& m) {
+         asUser(kVictim, "mkdir " + shellQuoted(m.victim + "/lib"));
+         m.write(kVictim, m.victim + "/lib/a.jar", "jar");
+         writeFile(m.victim + "/lib/b.jar", "jar");
+         chown((m.victim + "/lib/b.jar").c_str(), kAttacker, kAttacker);
+         return "addjars " + m.victim + "/lib\n";
+       },
+       [](const sharedMachine& m) {
+         return useRefusal("class path entry", m.victim + "/lib/b.jar",
+                           "belongs to user 4242");
+       },
+       nullptr},
+      {"the victim's jar in a directory that others may rename it in",
+       [](const sharedMachine& m) {
+         std::string open = m.dir / "open";
+         mkdir(open.c_str(), 0777);
+         chmod(open.c_str(), 0777);
+         m.write(kVictim, open + "/app.jar", "jar");
+         return "addpath " + open + "/app.jar\n";
+       },
+       [](const sharedMachine& m) {
+         return useRefusal("class path entry", m.dir / "open/app.jar",
+                           "lies in '" + m.dir / "open" +
+                               "', which is writable by other users",
+                           m.dir / "open");
+       },
+       nullptr},
+      {"a missing jar where another user may put one",
+       [](const sharedMachine&) { return std::string("addpath lib/x.jar\n"); },
+       [](const sharedMachine& m) {
+         return useRefusal("class path entry", m.shared + "/lib/x.jar",
+                           "is missing, and '" + m.shared +
+                               "', where it would be made, is writable by "
+                               "other users");
+       },
+       nullptr},
+      {"another user's jar on the boot class path",
+       [](const sharedMachine& m) {
+         m.write(kAttacker, m.attacker + "/boot.jar", "jar");
+         return "addbootpath " + m.attacker + "/boot.jar\n";
+       },
+       [](const sharedMachine& m) {
+         return useRefusal("boot class path entry", m.attacker + "/boot.jar",
+                           "belongs to user 4242");
+       },
+       nullptr},
+      {"another user's link to the victim's jar",
+       [](const sharedMachine& m) {
+         m.write(kVictim, m.victim + "/real.jar", "jar");
+         asUser(kAttacker, "ln -s " + shellQuoted(m.victim + "/real.jar") +
+                               " " + shellQuoted(m.shared + "/app.jar"));
+         return std::string("addpath app.jar\n");
+       },
+       [](const sharedMachine& m) {
+         return useRefusal("class path entry", m.shared + "/app.jar",
+                           "is a symbolic link of user 4242");
+       },
+       nullptr},
+      {"a javapath of another user's program",
+       [](const sharedMachine& m) { return "javapath " + m.evil + "\n"; },
+       [](const sharedMachine& m) {
+         return useRefusal("Java program", m.evil, "belongs to user 4242");
+       },
+       nullptr},
+      {"a relative javapath beside the program, made by another user",
+       [](const sharedMachine& m) {
+         asUser(kAttacker, "mkdir -p " + shellQuoted(m.shared + "/jre/bin") +
+                               " && cp " + shellQuoted(m.evil) + " " +
+                               shellQuoted(m.shared + "/jre/bin/java"));
+         return std::string("javapath jre/bin/java\n");
+       },
+       [](const sharedMachine& m) {
+         return useRefusal("Java program", m.shared + "/jre/bin/java",
+                           "belongs to user 4242");
+       },
+       nullptr},
+      {"the victim's own jar in the shared sticky directory",
+       [](const sharedMachine& m) {
+         m.write(kVictim, m.shared + "/app.jar", "jar");
+         return std::string("addpath app.jar\n");
+       },
+       nullptr, [](const sharedMachine& m) { return m.shared + "/app.jar"; }},
+      {"the victim's own addjars directory, a jar of root's in it",
+       [](const sharedMachine& m) {
+         asUser(kVictim, "mkdir " + shellQuoted(m.victim + "/lib"));
+         m.write(kVictim, m.victim + "/lib/a.jar", "jar");
+         writeFile(m.victim + "/lib/b.jar", "jar");
+         return "addjars " + m.victim + "/lib\n";
+       },
+       nullptr,
+       [](const sharedMachine& m) {
+         return m.victim + "/lib/a.jar:" + m.victim + "/lib/b.jar";
+       }},
+      {"a missing addjars directory beside the program",
+       [](const sharedMachine&) { return std::string("addjars lib\n"); },
+       nullptr, [](const sharedMachine&) { return std::string(); }},
+  };
+  for (const scenario& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    sharedMachine machine;
+    std::string more = s.plant(machine);
+    // The victim's javapath comes first: a later one replaces it.
+    machine.write(kVictim, machine.app + ".config", machine.victimConfig(more));
+
+    runResult result = machine.launch({"a"});
+
+    EXPECT_FALSE(fileExists(machine.evil + ".ran"));
+    EXPECT_FALSE(fileExists(machine.shared + "/jre/bin/java.ran"));
+    EXPECT_EQ("", result.err);
+    if (s.out) {
+      EXPECT_EQ(254, result.status);
+      EXPECT_EQ(s.out(machine), result.out);
+      EXPECT_FALSE(fileExists(machine.java + ".args"));
+    } else {
+      EXPECT_EQ(0, result.status) << result.out;
+      std::vector<std::string> args =
+          splitLines(readFile(machine.java + ".args"));
+      std::string classPath = s.classPath(machine);
+      if (classPath.empty()) {
+        EXPECT_EQ(args.end(), std::find(args.begin(), args.end(), "-cp"));
+      } else {
+        ASSERT_LE(2u, args.size());
+        EXPECT_EQ((std::vector<std::string>{"-cp", classPath}),
+                  std::vector<std::string>(args.begin(), args.begin() + 2));
+      }
     }
   }
 }

@@ -185,6 +185,23 @@ char* createFileContent(const char* path, int64_t offset, int64_t count) {
   return content.release();
 }
 
+std::vector<std::string> listDirectoryNames(int directoryFd) {
+  std::vector<std::string> names;
+  // The stream takes a descriptor of its own, so the caller's stays open.
+  int own = fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return names;
+  directoryStream dir(fdopendir(own));
+  if (!dir) {
+    close(own);
+    return names;
+  }
+  while (struct dirent* entry = readdir(dir.get())) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  return names;
+}
+
 std::vector<std::string> listFilesWithSuffix(int directoryFd,
                                              const char* suffix) {
   std::vector<std::string> names;

@@ -98,6 +98,11 @@ char* writeTempFile(const char* text);
 std::vector<std::string> listFilesWithSuffix(int directoryFd,
                                              const char* suffix);
 
+// The names in the directory open at `directoryFd`, but "." and "..", in
+// the order the file system lists them; none when it cannot be read. The
+// descriptor stays with the caller.
+std::vector<std::string> listDirectoryNames(int directoryFd);
+
 // Appends to `list` the absolute path, the directory's canonical path and
 // the name, of every file of `directory` that listFilesWithSuffix lists, in
 // its order. A directory that cannot be opened adds nothing.
