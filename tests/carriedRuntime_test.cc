@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/runtimeRegion.h"
+#include "carried/runtimeRegion.h"
 #include "tests/support/testSupport.h"
 #include "util/pathText.h"
 

@@ -18,7 +18,7 @@
 
 #include "archive/zipFormat.h"
 #include "carried/runtimeRegion.h"
-#include "pack/runtimeImage.h"
+#include "carried/runtimeImage.h"
 
 namespace {
 
