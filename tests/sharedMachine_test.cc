@@ -829,7 +829,7 @@ TEST(sharedMachine, classPathsAndJavaProgramsOfOtherUsersAreRefused) {
     } else {
       EXPECT_EQ(0, result.status) << result.out;
       std::vector<std::string> args =
-          splitLines(readFile(machine.java + ".args"));
+          textLines(readFile(machine.java + ".args"));
       std::string classPath = s.classPath(machine);
       if (classPath.empty()) {
         EXPECT_EQ(args.end(), std::find(args.begin(), args.end(), "-cp"));
