@@ -19,6 +19,7 @@
 #include "archive/zipFormat.h"
 #include "carried/runtimeImage.h"
 #include "carried/runtimeRegion.h"
+#include "pack/packedRuntime.h"
 
 namespace {
 
