@@ -24,7 +24,8 @@ namespace {
 
 // What the command line asks of the launch besides the parameters.
 struct launchSwitches {
-  bool shell = false;  // "+SHELL": forward instead of starting Java
+  bool shell = false;    // "+SHELL": forward instead of starting Java
+  bool version = false;  // "+VERSION": print the version, start nothing
   // The source named by "+CONFIG", read at once; null without one.
   std::unique_ptr<configFile> configGiven;
 };
@@ -56,6 +57,8 @@ launchSwitches scanCommandLine(const launchContext& launch, javaVm* vm) {
       switches.shell = true;
     } else if (strcmp(argument, "+DEBUG") == 0) {
       debug = 1;
+    } else if (strcmp(argument, "+VERSION") == 0) {
+      switches.version = true;
     } else if (strcmp(argument, "+CONFIG") == 0) {
       if (i + 1 >= launch.getArgc())
         throw createStringCopy("+CONFIG must be followed by a path");
@@ -140,6 +143,10 @@ int reportFailure(char* message) {
 void configureAndRun(javaVm* vm, launchContext& launch, char* configPath) {
   ownedString candidate(configPath);
   launchSwitches switches = scanCommandLine(launch, vm);
+  if (switches.version) {
+    printf("launcher %s\n", LAUNCHER_VERSION);
+    return;
+  }
 
   const char* ownPath = launch.getOwnPath();
   ownedString comment(getZipComment(ownPath));

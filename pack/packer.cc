@@ -15,6 +15,7 @@
 #include "archive/zipFormat.h"
 #include "archive/zipReader.h"
 #include "archive/zipWriter.h"
+#include "pack/debugSections.h"
 #include "pack/directives.h"
 #include "pack/jarMerge.h"
 #include "pack/packedRuntime.h"
@@ -182,6 +183,12 @@ std::vector<std::string> writePacked(const packRequest& request,
                                      const packedRuntime& runtime) {
   mergePlan plan = planMerge(jars, request.dropClassPath);
   mappedFile image(request.launcher);
+  if (carriesDebugSections(image.data(), image.size()))
+    plan.notes.insert(
+        plan.notes.begin(),
+        "warning: the launcher '" + request.launcher +
+            "' carries debug information, which makes the packed program "
+            "larger; pack a stripped launcher (built as Release)");
   pendingOutput output(request.output);
   output.write(reinterpret_cast<const char*>(image.data()), image.size());
   output.write(reinterpret_cast<const char*>(runtime.data()), runtime.size());

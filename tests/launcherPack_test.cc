@@ -148,6 +148,28 @@ TEST_F(launcherPack, packedJarRunsItsManifestMainClass) {
   }
 }
 
+// A launcher image with debug information makes every program packed from
+// it larger: packing says so in one line and goes on.
+TEST_F(launcherPack, warnsOfALauncherThatCarriesDebugInformation) {
+  std::string launcher = dir / "launcher";
+  writeFile(dir / "section", std::string(64, 'd'));
+  runResult added =
+      runProgram({"/usr/bin/objcopy", "--add-section",
+                  ".debug_info=" + (dir / "section"), LAUNCHER_UNIX, launcher});
+  ASSERT_EQ(0, added.status) << added.err;
+
+  runResult packed = pack({"-o", dir / "app", "--launcher", launcher,
+                           jarWithMainClass("app.jar", false)});
+  EXPECT_EQ(0, packed.status);
+  EXPECT_EQ("launcher-pack: warning: the launcher '" + launcher +
+                "' carries debug information, which makes the packed "
+                "program larger; pack a stripped launcher (built as "
+                "Release)\n",
+            packed.err);
+  runResult run = runProgram({dir / "app"});
+  EXPECT_EQ("PackApp ran greeting=null\n", run.out) << run.err;
+}
+
 TEST_F(launcherPack, archivePartIsTheJarsEntriesWithOffsetsFromTheFileStart) {
   // The jar already has a comment: only that is replaced.
   std::string plain = readFile(jarWithMainClass("plain.jar", false));
