@@ -94,11 +94,19 @@ startupCache::startupCache(const char* configuredDirectory,
 
 bool startupCache::chooseDirectory(const char* configured,
                                    const std::string& executable) {
-  directory = *configured ? configured : programCacheDirectory(executable);
+  std::string passedOver;
+  directory =
+      *configured ? configured : programCacheDirectory(executable, &passedOver);
+  // Each cache directory passed over says why; the last one to fail is
+  // the reason for having none.
+  std::vector<std::string> notes = textLines(passedOver);
   if (directory.empty()) {
-    trace("none (the user has no home directory)");
+    trace("none (" + (notes.empty() ? "no cache directory" : notes.back()) +
+          ")");
     return false;
   }
+  for (const std::string& note : notes)
+    if (debug) printf("cache directory: %s\n", note.c_str());
   // What lies there is handed to Java: the directory, and for the default
   // place the user's cache directory above it, must be the user's alone.
   std::string refusal = *configured ? preparePrivateDirectory(directory)

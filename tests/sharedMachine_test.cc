@@ -388,6 +388,41 @@ TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
                 "/.cache/app-download-";
        },
        false},
+      // The victim's own directory, but in one that the attacker owns
+      // (sticky or not, its owner may rename it away and put a tree of
+      // hers in its place after the checks): passed over for ~/.cache.
+      {"the victim's XDG_CACHE_HOME in a directory of another user's",
+       [](const sharedMachine& m, runOptions* options) {
+         std::string sticky = m.attacker + "/sticky";
+         asUser(kAttacker, "mkdir -m 1777 " + shellQuoted(sticky));
+         asUser(kVictim, "mkdir -m 700 " + shellQuoted(sticky + "/cache"));
+         options->environment.push_back("XDG_CACHE_HOME=" + sticky + "/cache");
+         options->environment.push_back("HOME=" + m.victim);
+         return std::string();
+       },
+       [](const sharedMachine& m) {
+         return "startup cache: listing classes for " + m.victim +
+                "/.cache/app-download-";
+       },
+       false},
+      // A link that the attacker put where XDG_CACHE_HOME points, to a
+      // directory of the victim's (so that she chooses where it leads):
+      // passed over, where it made the launch fail.
+      {"XDG_CACHE_HOME a symbolic link of another user's",
+       [](const sharedMachine& m, runOptions* options) {
+         asUser(kVictim, "mkdir -m 700 " + shellQuoted(m.victim + "/linked"));
+         asUser(kAttacker, "ln -s " + shellQuoted(m.victim + "/linked") + " " +
+                               shellQuoted(m.attacker + "/cache"));
+         options->environment.push_back("XDG_CACHE_HOME=" + m.attacker +
+                                        "/cache");
+         options->environment.push_back("HOME=" + m.victim);
+         return std::string();
+       },
+       [](const sharedMachine& m) {
+         return "startup cache: listing classes for " + m.victim +
+                "/.cache/app-download-";
+       },
+       false},
       {"root's launch with the victim's HOME",
        [](const sharedMachine& m, runOptions* options) {
          // The victim's own cache in the default place, valid for the
