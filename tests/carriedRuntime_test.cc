@@ -507,27 +507,45 @@ const char kWaitForTheDump[] =
     "while [ -e \"$server/classes.jsa.creating\" ] ||\n"
     "    ! [ -e \"$server/classes.jsa\" -o -e \"$server/classes.jsa.failed\" "
     "]\n"
-    "do sleep 0.05; done\n";
+    "do /bin/sleep 0.05; done\n";
 
 }  // namespace
 
-// A cache the user can no longer write (here a read-only mount) still
-// runs the runtime extracted there: only extracting needs to write.
+// A cache the user can no longer write (a read-only mount; a directory of
+// mode 0500, for a user other than root, whom no mode stops) still runs
+// the runtime extracted there: only extracting needs to write.
 TEST(carriedRuntime, aCacheThatCannotBeWrittenStillServesItsRuntime) {
   if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
   carriedApp app(LAUNCHER_UNIX, java17Home());
   ASSERT_EQ(0, app.packed.status) << app.packed.err;
-  runResult result = app.runHidden(
-      "/bin/mount -t tmpfs -o mode=0700 none \"$1\" || exit 99\n"
-      "\"$0\" >/dev/null 2>&1 || exit 98\n" +
-      std::string(kWaitForTheDump) +
-      "/bin/mount -o remount,ro \"$1\" || exit 97\n"
-      "exec \"$0\" +DEBUG\n");
-  ASSERT_EQ(0, result.status) << result.out << result.err;
-  EXPECT_TRUE(contains(result.out, " (in place)\n")) << result.out;
-  EXPECT_TRUE(
-      contains(result.out, "driver runtimeApp.FixtureDriver\nday Dienstag\n"))
-      << result.out;
+  // Another user reaches the program through the scratch directory.
+  ASSERT_EQ(0, chmod(app.dir.path().c_str(), 0755));
+  struct unwritableCase {
+    const char* name;
+    const char* user;         // runs the program ("" for this one)
+    const char* takeWriting;  // the shell command that makes it unwritable
+  } cases[] = {
+      {"a read-only mount", "", "/bin/mount -o remount,ro \"$1\""},
+      {"mode 0500, another user",
+       "/usr/bin/setpriv --reuid=4242 --regid=4242 --clear-groups ",
+       "/bin/chmod 500 \"$1\"/*"},
+  };
+  for (const unwritableCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string user = c.user;
+    if (!user.empty() && geteuid() != 0) continue;  // needs root to switch
+    runResult result = app.runHidden(
+        "/bin/mount -t tmpfs -o mode=0700 none \"$1\" || exit 99\n" +
+        std::string(user.empty() ? ""
+                                 : "/bin/chown 4242:4242 \"$1\" || exit 99\n") +
+        user + "\"$0\" >/dev/null 2>&1 || exit 98\n" + kWaitForTheDump +
+        c.takeWriting + " || exit 97\n" + "exec " + user + "\"$0\" +DEBUG\n");
+    ASSERT_EQ(0, result.status) << result.out << result.err;
+    EXPECT_TRUE(contains(result.out, " (in place)\n")) << result.out;
+    EXPECT_TRUE(
+        contains(result.out, "driver runtimeApp.FixtureDriver\nday Dienstag\n"))
+        << result.out;
+  }
 }
 
 // Temporary extractions that launches left when they were killed stay no
