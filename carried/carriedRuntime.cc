@@ -20,14 +20,16 @@ void offerCarriedRuntime(javaVm* vm, const launchContext& launch) {
   if (!readCarriedRuntime(program.get(), &region)) return;
   std::string passedOver;
   std::string directory = programCacheDirectory(program.get(), &passedOver);
-  std::vector<std::string> notes = textLines(passedOver);
+  std::string why;  // each choice passed over, for the message
+  for (const std::string& note : textLines(passedOver)) {
+    if (debug) printf("cache directory: %s\n", note.c_str());
+    why += (why.empty() ? "" : "; ") + note;
+  }
   if (directory.empty())
     throwMessage(
         "Unable to use the Java runtime inside '%s': there is no cache "
         "directory to extract it into (%s)",
-        program.get(), notes.empty() ? "none found" : notes.back().c_str());
-  for (const std::string& note : notes)
-    if (debug) printf("cache directory: %s\n", note.c_str());
+        program.get(), why.c_str());
   extractedRuntime runtime =
       provideExtractedRuntime(program.get(), region, directory);
   if (debug)

@@ -100,13 +100,13 @@ bool startupCache::chooseDirectory(const char* configured,
   // Each cache directory passed over says why; the last one to fail is
   // the reason for having none.
   std::vector<std::string> notes = textLines(passedOver);
+  for (const std::string& note : notes)
+    if (debug) printf("cache directory: %s\n", note.c_str());
   if (directory.empty()) {
     trace("none (" + (notes.empty() ? "no cache directory" : notes.back()) +
           ")");
     return false;
   }
-  for (const std::string& note : notes)
-    if (debug) printf("cache directory: %s\n", note.c_str());
   // What lies there is handed to Java: the directory, and for the default
   // place the user's cache directory above it, must be the user's alone.
   std::string refusal = *configured ? preparePrivateDirectory(directory)
