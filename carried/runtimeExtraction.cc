@@ -38,15 +38,6 @@ int openDirectoryAt(int parentFd, const char* name) {
   return fd;
 }
 
-// flock, retried while a signal interrupts it.
-int lockFile(int fd, int operation) {
-  int result;
-  do {
-    result = flock(fd, operation);
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
-
 // A lock on the program's directory, released when it goes. Held shared by
 // an extraction from making its temporary directory until it has locked
 // that, and exclusively to install a runtime or to remove the temporary
