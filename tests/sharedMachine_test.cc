@@ -351,6 +351,8 @@ TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
         plant;
     std::function<std::string(const sharedMachine& m)> traced;
     bool asRoot;
+    // +DEBUG says why XDG_CACHE_HOME was passed over.
+    bool passesOverXdg = false;
   };
   const scenario scenarios[] = {
       {"a directory that another user made writable by all and filled",
@@ -387,7 +389,7 @@ TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
          return "startup cache: listing classes for " + m.victim +
                 "/.cache/app-download-";
        },
-       false},
+       false, true},
       // The victim's own directory, but in one that the attacker owns
       // (sticky or not, its owner may rename it away and put a tree of
       // hers in its place after the checks): passed over for ~/.cache.
@@ -404,7 +406,7 @@ TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
          return "startup cache: listing classes for " + m.victim +
                 "/.cache/app-download-";
        },
-       false},
+       false, true},
       // A link that the attacker put where XDG_CACHE_HOME points, to a
       // directory of the victim's (so that she chooses where it leads):
       // passed over, where it made the launch fail.
@@ -422,7 +424,7 @@ TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
          return "startup cache: listing classes for " + m.victim +
                 "/.cache/app-download-";
        },
-       false},
+       false, true},
       {"root's launch with the victim's HOME",
        [](const sharedMachine& m, runOptions* options) {
          // The victim's own cache in the default place, valid for the
@@ -501,6 +503,9 @@ TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
     }
 
     EXPECT_EQ(0, result.status) << result.out << result.err;
+    EXPECT_EQ(s.passesOverXdg,
+              contains(result.out, "\ncache directory: XDG_CACHE_HOME '"))
+        << result.out;
     EXPECT_EQ(0u, cacheLine(result.out).rfind(s.traced(machine), 0))
         << result.out;
     std::string args = readFile(launched + ".args");
