@@ -7,6 +7,7 @@
 #include "launch/launchContext.h"
 #include "runtime/defaultClassArchive.h"
 #include "runtime/javaRuntimeSearch.h"
+#include "util/pathText.h"
 #include "util/privateDirectory.h"
 #include "util/processGlobals.h"
 #include "util/strings.h"
@@ -17,17 +18,24 @@ void offerCarriedRuntime(javaVm* vm, const launchContext& launch) {
   ownedString program(launch.createResolvedOwnPath());
   runtimeRegion region;
   if (!readCarriedRuntime(program.get(), &region)) return;
-  std::string directory = programCacheDirectory(program.get());
+  std::string passedOver;
+  std::string directory = programCacheDirectory(program.get(), &passedOver);
+  std::string why;  // each choice passed over, for the message
+  for (const std::string& note : textLines(passedOver)) {
+    if (debug) printf("cache directory: %s\n", note.c_str());
+    why += (why.empty() ? "" : "; ") + note;
+  }
   if (directory.empty())
     throwMessage(
-        "Unable to use the Java runtime inside '%s': the user has "
-        "no home directory to extract it into",
-        program.get());
+        "Unable to use the Java runtime inside '%s': there is no cache "
+        "directory to extract it into (%s)",
+        program.get(), why.c_str());
   extractedRuntime runtime =
       provideExtractedRuntime(program.get(), region, directory);
   if (debug)
     printf("runtime inside the program: %s (%s)\n", runtime.home.c_str(),
            runtime.note.c_str());
-  if (runtime.madeNow) createDefaultClassArchiveLater(runtime.home);
+  // Also for a runtime in place: a dump that was killed is tried again.
+  createDefaultClassArchiveLater(runtime.home);
   vm->setCarriedRuntime(runtime.home + "/bin/java", region.version);
 }

@@ -14,10 +14,13 @@ class launchContext;
 // is extracted into the user's cache (programCacheDirectory, beside the
 // start-up cache) and
 // offers its java program to `vm` ahead of JAVA_HOME and PATH. A runtime
-// extracted now gets its default class-data archive made in the
-// background once the launch has ended. Under "+DEBUG" one line says what
-// happened; a launch that "javapath" decides reads nothing. Throws an owned
-// message string when the runtime is damaged or cannot be extracted.
+// without its default class-data archive (just extracted, or its dump was
+// killed) gets it made in the background once the launch has ended
+// (createDefaultClassArchiveLater). Under "+DEBUG" one line says what
+// happened, and one more for each cache directory passed over; a launch
+// that "javapath" decides reads nothing. Throws an owned message string
+// when the runtime is damaged or cannot be extracted, or the user has no
+// cache directory to extract it into.
 void offerCarriedRuntime(javaVm* vm, const launchContext& launch);
 
 #endif

@@ -38,6 +38,28 @@ int openDirectoryAt(int parentFd, const char* name) {
   return fd;
 }
 
+// A lock on the program's directory, released when it goes. Held shared by
+// an extraction from making its temporary directory until it has locked
+// that, and exclusively to install a runtime or to remove the temporary
+// directories that no launch holds: none is taken for abandoned before its
+// launch has locked it.
+class directoryLock {
+ public:
+  directoryLock(int fd, int operation) : fd(fd) {
+    held = lockFile(fd, operation) == 0;
+  }
+  ~directoryLock() {
+    if (held) flock(fd, LOCK_UN);
+  }
+  directoryLock(const directoryLock&) = delete;
+  directoryLock& operator=(const directoryLock&) = delete;
+  bool isHeld() const { return held; }
+
+ private:
+  int fd;
+  bool held;
+};
+
 // The index of the region, read from the program file and checked.
 std::vector<runtimeEntry> readIndex(int fd, const char* program,
                                     const runtimeRegion& region) {
@@ -119,9 +141,17 @@ installedCheck checkInstalled(int directoryFd, const std::string& name,
 // lives and removed unless installed.
 class extraction {
  public:
-  extraction(const char* program, const std::string& directory,
-             const runtimeRegion& region)
-      : program(program), directory(directory), region(region) {}
+  extraction(const char* program, const std::string& directory, int directoryFd,
+             const runtimeRegion& region,
+             const std::vector<runtimeEntry>& entries)
+      : program(program),
+        directory(directory),
+        directoryFd(directoryFd),
+        region(region) {
+    // What a message names is the whole runtime, however early it fails.
+    for (const runtimeEntry& entry : entries)
+      if (!entry.directory) totalSize += entry.size;
+  }
   ~extraction() { discard(); }
   extraction(const extraction&) = delete;
   extraction& operator=(const extraction&) = delete;
@@ -133,12 +163,15 @@ class extraction {
         directory + "/" + extractedRuntimeName(region) + ".XXXXXX";
     std::vector<char> made(pattern.begin(), pattern.end());
     made.push_back(0);
-    if (!mkdtemp(made.data())) fail(errno);
-    temporaryName = baseName(made.data());
-    fd.reset(openDirectoryAt(AT_FDCWD, made.data()));
-    // The lock tells other launches that this directory is in use; it
-    // goes with the descriptor when the launch ends, however it ends.
-    if (!fd.valid() || flock(fd.get(), LOCK_EX | LOCK_NB) != 0) fail(errno);
+    {
+      directoryLock making(directoryFd, LOCK_SH);
+      if (!making.isHeld() || !mkdtemp(made.data())) fail(errno);
+      temporaryName = baseName(made.data());
+      fd.reset(openDirectoryAt(AT_FDCWD, made.data()));
+      // The lock tells other launches that this directory is in use; it
+      // goes with the descriptor when the launch ends, however it ends.
+      if (!fd.valid() || flock(fd.get(), LOCK_EX | LOCK_NB) != 0) fail(errno);
+    }
     for (const runtimeEntry& entry : entries) create(entry);
 
     mappedFile mapped(program);
@@ -186,9 +219,8 @@ class extraction {
         reason.c_str());
   }
 
-  uint64_t totalSize = 0;
-
  private:
+  uint64_t totalSize = 0;  // of the runtime's files
   void create(const runtimeEntry& entry) {
     const char* name = entry.name.c_str();
     if (entry.directory) {
@@ -197,7 +229,6 @@ class extraction {
         fail(errno);
       return;
     }
-    totalSize += entry.size;
     mode_t mode = entry.executable ? 0700 : 0600;
     fileDescriptor file(
         openat(fd.get(), name,
@@ -229,6 +260,7 @@ class extraction {
 
   const char* program;
   std::string directory;
+  int directoryFd;
   const runtimeRegion& region;
   std::string temporaryName;
   fileDescriptor fd;
@@ -242,21 +274,45 @@ bool isRuntimeName(const std::string& name) {
   return startsWith(name, "runtime-");
 }
 
-// Removes the runtimes of other keys and the temporary directories that
-// no launch holds any more, in the directory open as `directoryFd`.
-void removeOthers(int directoryFd, const std::string& keep) {
-  std::vector<directoryEntry> entries;
-  readDirectory(directoryFd, &entries);
+bool isTemporaryName(const std::string& name) {
+  return isRuntimeName(name) && name.find('.') != std::string::npos;
+}
+
+// Removes the runtimes of other keys than `keep` (none when `keep` is "")
+// and the temporary directories that no launch holds any more, of
+// `entries`, the listing of the directory open as `directoryFd`. Only
+// under the directory's exclusive lock.
+void removeOthers(int directoryFd, const std::vector<directoryEntry>& entries,
+                  const std::string& keep) {
   for (const directoryEntry& entry : entries) {
     const std::string& name = entry.name;
     if (!isRuntimeName(name) || name == keep) continue;
-    if (name.find('.') != std::string::npos) {
+    if (isTemporaryName(name)) {
+      // A launch that is gone, however it ended, holds no lock.
       fileDescriptor temporary(openDirectoryAt(directoryFd, name.c_str()));
       if (!temporary.valid() || flock(temporary.get(), LOCK_EX | LOCK_NB) != 0)
         continue;  // another launch is extracting there
+    } else if (keep.empty()) {
+      continue;
     }
     removeTree(directoryFd, name);
   }
+}
+
+// Removes the temporary directories of extractions whose launch is gone
+// (killed, or a clean-up that failed), which a launch that found its
+// runtime in place would otherwise leave beside it for good. A listing,
+// and only where one is found, the directory's lock.
+void removeAbandonedExtractions(int directoryFd) {
+  std::vector<directoryEntry> entries;
+  readDirectory(directoryFd, &entries);
+  bool found = false;
+  for (const directoryEntry& entry : entries)
+    found = found || isTemporaryName(entry.name);
+  if (!found) return;
+  directoryLock cleaning(directoryFd, LOCK_EX);
+  if (cleaning.isHeld() && readDirectory(directoryFd, &entries))
+    removeOthers(directoryFd, entries, "");
 }
 
 }  // namespace
@@ -277,7 +333,22 @@ extractedRuntime provideExtractedRuntime(const char* program,
   programFd.reset();
 
   // What lies there is handed to Java: the directory and the user's cache
-  // directory above it must be the user's alone.
+  // directory above it must be the user's alone. A whole extraction is
+  // used as it lies, also where the user can no longer write (a read-only
+  // mount, mode 0500): only making one needs to.
+  std::string name = extractedRuntimeName(region);
+  extractedRuntime result;
+  result.home = directory + "/" + name;
+  if (prepareProgramCacheDirectory(directory, directoryUse::reading).empty()) {
+    fileDescriptor directoryFd(openDirectoryAt(AT_FDCWD, directory.c_str()));
+    if (directoryFd.valid() &&
+        checkInstalled(directoryFd.get(), name, region, entries).found ==
+            installedCheck::whole) {
+      removeAbandonedExtractions(directoryFd.get());
+      result.note = "in place";
+      return result;
+    }
+  }
   std::string refusal = prepareProgramCacheDirectory(directory);
   if (!refusal.empty())
     throwMessage("Unable to use the Java runtime inside '%s': %s", program,
@@ -287,15 +358,6 @@ extractedRuntime provideExtractedRuntime(const char* program,
     throwMessage("Unable to use the Java runtime inside '%s': '%s': %s",
                  program, directory.c_str(), strerror(errno));
 
-  std::string name = extractedRuntimeName(region);
-  extractedRuntime result;
-  result.home = directory + "/" + name;
-  if (checkInstalled(directoryFd.get(), name, region, entries).found ==
-      installedCheck::whole) {
-    result.note = "in place";
-    return result;
-  }
-
   struct statvfs system;
   if (fstatvfs(directoryFd.get(), &system) == 0 && (system.f_flag & ST_NOEXEC))
     throwMessage(
@@ -304,7 +366,7 @@ extractedRuntime provideExtractedRuntime(const char* program,
         "XDG_CACHE_HOME to a directory elsewhere",
         program, directory.c_str());
 
-  extraction made(program, directory, region);
+  extraction made(program, directory, directoryFd.get(), region, entries);
   try {
     made.run(entries);
   } catch (...) {
@@ -317,7 +379,8 @@ extractedRuntime provideExtractedRuntime(const char* program,
 
   // Put in place under the directory's lock, so that checking what is
   // there and replacing it are one step for concurrent launches.
-  if (flock(directoryFd.get(), LOCK_EX) != 0) made.fail(errno);
+  directoryLock installing(directoryFd.get(), LOCK_EX);
+  if (!installing.isHeld()) made.fail(errno);
   installedCheck now = checkInstalled(directoryFd.get(), name, region, entries);
   if (now.found == installedCheck::whole) {
     result.note = "in place (extracted by another launch at the same time)";
@@ -333,8 +396,9 @@ extractedRuntime provideExtractedRuntime(const char* program,
     result.note = now.found == installedCheck::missing
                       ? "extracted"
                       : "extracted again (" + now.reason + ")";
-    removeOthers(directoryFd.get(), name);
+    std::vector<directoryEntry> listing;
+    if (readDirectory(directoryFd.get(), &listing))
+      removeOthers(directoryFd.get(), listing, name);
   }
-  flock(directoryFd.get(), LOCK_UN);
   return result;
 }

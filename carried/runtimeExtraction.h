@@ -25,7 +25,9 @@ std::string extractedRuntimeName(const runtimeRegion& region);
 // programCacheDirectory, which prepareProgramCacheDirectory must find the
 // user's alone), extracting it when it is missing or damaged, and returns
 // where. The runtime's directory and each of its files must pass
-// distrustOfOwn, or it is extracted again.
+// distrustOfOwn, or it is extracted again. A whole runtime is used as it
+// lies also where the user can no longer write `directory` (a read-only
+// mount, mode 0500); only extracting needs to.
 //
 // Extraction works in a new directory "runtime-<key>.XXXXXX" (mode 0700),
 // locked (flock) while it lives: directories 0700, files created new
@@ -34,7 +36,10 @@ std::string extractedRuntimeName(const runtimeRegion& region);
 // the key is written last, then the directory is renamed into place under a
 // lock on `directory`. Of launches at the same time the first rename wins
 // and the others discard their copy. Installing removes the runtimes of
-// other keys and the temporary directories that no launch holds locked.
+// other keys and the temporary directories that no launch holds locked; a
+// launch that finds its runtime in place removes those temporary
+// directories too (killed launches left them), never by their age. A
+// message about writing names the size of the whole runtime.
 //
 // A later launch costs a few opens and status calls: the runtime's
 // directory and check file, one read of the index, one status call per

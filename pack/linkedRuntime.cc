@@ -244,9 +244,12 @@ linkedRuntime::~linkedRuntime() {
 }
 
 void linkedRuntime::openCache() {
-  std::string base = userCacheBase();
-  std::string refusal = base.empty() ? "the user has no home directory"
-                                     : preparePrivateDirectory(base);
+  std::string passedOver;
+  std::string base = userCacheBase(&passedOver);
+  std::vector<std::string> notes = textLines(passedOver);
+  std::string refusal = !base.empty()   ? preparePrivateDirectory(base)
+                        : notes.empty() ? "no cache directory"
+                                        : notes.back();
   if (refusal.empty()) {
     cache = base + "/launcher-pack";
     refusal = preparePrivateDirectory(cache);

@@ -64,6 +64,9 @@ void waitForEnd(int fd) {
   removeLeftCreationFiles(job.directory, job.key, job.listFile);
   std::string made = finalFile + ".creating." + std::to_string(getpid());
   bool done = false;
+  // A dump that was stopped from outside (killed, or ended with the
+  // session) says nothing about the archive: a later launch tries again.
+  bool stopped = false;
   if (keepWholeLines(job.listFile)) {
     std::vector<std::string> arguments = job.command;
     arguments.push_back("-XX:SharedClassListFile=" + job.listFile);
@@ -73,10 +76,11 @@ void waitForEnd(int fd) {
     argv.push_back(nullptr);
     for (const std::string& name : job.unset) unsetenv(name.c_str());
     int status = runAndWait(argv.data());
+    stopped = status >= 0 && wasStoppedFromOutside(status);
     done = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
            installArchive(made, finalFile, job.directory, job.key);
   }
-  if (!done) noteFailure(job.directory + "/" + job.key + ".failed");
+  if (!done && !stopped) noteFailure(job.directory + "/" + job.key + ".failed");
   unlink(made.c_str());
   unlink(marker.c_str());
   // The list goes last: once it is gone, nothing of this creation is left.

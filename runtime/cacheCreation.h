@@ -40,7 +40,10 @@ struct archiveCreation {
 //    while it wrote), then runs the command;
 //  - on success (status 0, a file that is not empty) renames the archive
 //    into place, writes its check file and removes other keys' files; on
-//    failure writes KEY.failed, so that launches do not try again for a day;
+//    a failure of its own writes KEY.failed, so that launches do not try
+//    again for a day; a dump stopped from outside (wasStoppedFromOutside:
+//    killed, or ended with the session) writes none, and the next launch
+//    that lists classes tries again;
 //  - on every way out, removes its temporary archive and the marker it
 //    holds, and the list last: once the list is gone, so is all else.
 // Every string it needs is copied before the fork. When the fork fails,

@@ -26,7 +26,8 @@ bool waitUntilGone(const std::string& path) {
 }  // namespace
 
 // Whichever way a creation ends, it leaves no marker, list or partly made
-// archive behind, and only the outcome it reached.
+// archive behind, and only the outcome it reached: a failure of its own
+// is noted for the day's back-off, a dump stopped from outside is not.
 TEST(cacheCreation, everyWayOutRemovesWhatItMade) {
   const std::string key = "0123456789abcdef";
   struct scenario {
@@ -38,6 +39,12 @@ TEST(cacheCreation, everyWayOutRemovesWhatItMade) {
   } scenarios[] = {
       {"claimed after another creation finished", true, "exit 0", true, false},
       {"the dump fails", false, "exit 3", false, true},
+      {"the dump crashes", false, "kill -SEGV $$", false, true},
+      // Stopped from outside, it says nothing about the archive: no note,
+      // and the next launch tries again.
+      {"the dump is killed", false, "kill -KILL $$", false, false},
+      {"the dump ends on SIGTERM as Java does", false, "exit 143", false,
+       false},
       {"the dump succeeds", false,
        "printf archive > \"${2#-XX:SharedArchiveFile=}\"", true, false},
   };

@@ -28,15 +28,6 @@ bool isFinishedName(const std::string& name) {
          endsWith(name, ".aot") || endsWith(name, ".aot.ok");
 }
 
-// flock, retried while a signal interrupts it.
-int lockFile(int fd, int operation) {
-  int result;
-  do {
-    result = flock(fd, operation);
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
-
 // True when `fd` is still the file that `path` names.
 bool stillNamed(int fd, const std::string& path) {
   struct stat opened, named;

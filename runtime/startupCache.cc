@@ -94,9 +94,17 @@ startupCache::startupCache(const char* configuredDirectory,
 
 bool startupCache::chooseDirectory(const char* configured,
                                    const std::string& executable) {
-  directory = *configured ? configured : programCacheDirectory(executable);
+  std::string passedOver;
+  directory =
+      *configured ? configured : programCacheDirectory(executable, &passedOver);
+  // Each cache directory passed over says why; the last one to fail is
+  // the reason for having none.
+  std::vector<std::string> notes = textLines(passedOver);
+  for (const std::string& note : notes)
+    if (debug) printf("cache directory: %s\n", note.c_str());
   if (directory.empty()) {
-    trace("none (the user has no home directory)");
+    trace("none (" + (notes.empty() ? "no cache directory" : notes.back()) +
+          ")");
     return false;
   }
   // What lies there is handed to Java: the directory, and for the default

@@ -10,6 +10,7 @@
 // build tree); a lock keeps two tests from linking the same one at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -456,27 +457,152 @@ TEST(carriedRuntime, aCraftedRuntimeIndexIsRefusedWhole) {
   }
 }
 
-// A cache on a file system too small for the runtime: one message, status
-// 254, and nothing left in it.
+// A cache on a file system too small for the runtime, in bytes or in
+// files: one message, status 254, and nothing left in it. The message
+// names the size of the whole runtime, also where it failed before it had
+// made most of the files.
 TEST(carriedRuntime, aFullCacheEndsWithOneMessageAndLeavesNothing) {
   if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
   carriedApp app(LAUNCHER_UNIX, java17Home());
   ASSERT_EQ(0, app.packed.status) << app.packed.err;
-  runResult full = app.runHidden(
-      "/bin/mount -t tmpfs -o size=8m,mode=0700 none \"$1\" || exit 99\n"
-      "\"$0\"; echo \"status $?\"\n"
-      "echo left:; /bin/ls -A \"$1\"\n");
-  EXPECT_EQ(0, full.status) << full.out << full.err;
-  EXPECT_EQ("", full.err);
-  // The message, the status, and nothing listed after "left:".
-  std::vector<std::string> lines = textLines(full.out);
-  ASSERT_EQ(3u, lines.size()) << full.out;
-  EXPECT_EQ(0u, lines[0].find("Unable to extract the Java runtime inside '" +
-                              app.exe + "' into '" + app.cache + "/app-"))
-      << lines[0];
-  EXPECT_TRUE(contains(lines[0], ": No space left on device")) << lines[0];
-  EXPECT_EQ("status 254", lines[1]);
-  EXPECT_EQ("left:", lines[2]);
+  for (const char* limit : {"size=8m", "nr_inodes=24"}) {
+    SCOPED_TRACE(limit);
+    runResult full =
+        app.runHidden("/bin/mount -t tmpfs -o " + std::string(limit) +
+                      ",mode=0700 none \"$1\" || exit 99\n"
+                      "\"$0\"; echo \"status $?\"\n"
+                      "echo left:; /bin/ls -A \"$1\"\n");
+    EXPECT_EQ(0, full.status) << full.out << full.err;
+    EXPECT_EQ("", full.err);
+    // The message, the status, and nothing listed after "left:".
+    std::vector<std::string> lines = textLines(full.out);
+    ASSERT_EQ(3u, lines.size()) << full.out;
+    EXPECT_EQ(0u, lines[0].find("Unable to extract the Java runtime inside '" +
+                                app.exe + "' into '" + app.cache + "/app-"))
+        << lines[0];
+    EXPECT_TRUE(contains(lines[0], ": No space left on device")) << lines[0];
+    // The runtime from Java 17 takes tens of MB when extracted.
+    size_t needs = lines[0].find("(it needs ");
+    ASSERT_NE(std::string::npos, needs) << lines[0];
+    EXPECT_LE(20, atoi(lines[0].c_str() + needs + 10)) << lines[0];
+    EXPECT_EQ("status 254", lines[1]);
+    EXPECT_EQ("left:", lines[2]);
+  }
+}
+
+namespace {
+
+// Waits until `done` holds; false when it has not after several minutes, a
+// bound that only stops a stalled machine.
+bool waitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 15000 && !done(); i++) usleep(20000);
+  return done();
+}
+
+// The shell lines that wait until the default class-data archive's dump
+// in the program's cache `$1` has ended: an archive or a failure note is
+// there, and no dump holds its marker.
+const char kWaitForTheDump[] =
+    "server=$(echo \"$1\"/*/runtime-*/lib/server)\n"
+    "while [ -e \"$server/classes.jsa.creating\" ] ||\n"
+    "    ! [ -e \"$server/classes.jsa\" -o -e \"$server/classes.jsa.failed\" "
+    "]\n"
+    "do /bin/sleep 0.05; done\n";
+
+}  // namespace
+
+// A cache the user can no longer write (a read-only mount; a directory of
+// mode 0500, for a user other than root, whom no mode stops) still runs
+// the runtime extracted there: only extracting needs to write.
+TEST(carriedRuntime, aCacheThatCannotBeWrittenStillServesItsRuntime) {
+  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  carriedApp app(LAUNCHER_UNIX, java17Home());
+  ASSERT_EQ(0, app.packed.status) << app.packed.err;
+  // Another user reaches the program through the scratch directory.
+  ASSERT_EQ(0, chmod(app.dir.path().c_str(), 0755));
+  struct unwritableCase {
+    const char* name;
+    const char* user;         // runs the program ("" for this one)
+    const char* takeWriting;  // the shell command that makes it unwritable
+  } cases[] = {
+      {"a read-only mount", "", "/bin/mount -o remount,ro \"$1\""},
+      {"mode 0500, another user",
+       "/usr/bin/setpriv --reuid=4242 --regid=4242 --clear-groups ",
+       "/bin/chmod 500 \"$1\"/*"},
+  };
+  for (const unwritableCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string user = c.user;
+    if (!user.empty() && geteuid() != 0) continue;  // needs root to switch
+    runResult result = app.runHidden(
+        "/bin/mount -t tmpfs -o mode=0700 none \"$1\" || exit 99\n" +
+        std::string(user.empty() ? ""
+                                 : "/bin/chown 4242:4242 \"$1\" || exit 99\n") +
+        user + "\"$0\" >/dev/null 2>&1 || exit 98\n" + kWaitForTheDump +
+        c.takeWriting + " || exit 97\n" + "exec " + user + "\"$0\" +DEBUG\n");
+    ASSERT_EQ(0, result.status) << result.out << result.err;
+    EXPECT_TRUE(contains(result.out, " (in place)\n")) << result.out;
+    EXPECT_TRUE(
+        contains(result.out, "driver runtimeApp.FixtureDriver\nday Dienstag\n"))
+        << result.out;
+  }
+}
+
+// Temporary extractions that launches left when they were killed stay no
+// longer than the next launch, also where the runtime is in place; one
+// that a launch still holds (its lock) is left to it. Age decides nothing.
+TEST(carriedRuntime, extractionsOfLaunchesThatAreGoneAreRemoved) {
+  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  carriedApp app(LAUNCHER_UNIX, java17Home());
+  ASSERT_EQ(0, app.packed.status) << app.packed.err;
+  ASSERT_EQ(0, app.runHidden("exec \"$0\"").status);
+  std::vector<std::string> runtimes = app.runtimes();
+  ASSERT_EQ(1u, runtimes.size());
+  std::string program = app.programCache();
+  std::string gone = runtimes[0] + ".Ab12Cd", held = runtimes[0] + ".Ef34Gh";
+  for (const std::string& name : {gone, gone + "/lib", held})
+    ASSERT_EQ(0, mkdir((program + "/" + name).c_str(), 0700));
+  writeFile(program + "/" + gone + "/lib/modules", "part of a runtime", 0600);
+  int holding =
+      open((program + "/" + held).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_LE(0, holding);
+  ASSERT_EQ(0, flock(holding, LOCK_EX));
+
+  runResult later = app.runHidden("exec \"$0\" +DEBUG");
+  close(holding);
+  ASSERT_EQ(0, later.status) << later.out << later.err;
+  EXPECT_TRUE(contains(later.out, " (in place)\n")) << later.out;
+  EXPECT_EQ((std::vector<std::string>{runtimes[0], held}), app.runtimes());
+}
+
+// The dump of the runtime's default class-data archive, killed before it
+// put the archive in place, is made again by a later launch, which also
+// removes the killed one's temporary file; the runtime itself is in place.
+TEST(carriedRuntime, aKilledDumpOfTheDefaultArchiveIsTriedAgain) {
+  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  carriedApp app(LAUNCHER_UNIX, java17Home());
+  ASSERT_EQ(0, app.packed.status) << app.packed.err;
+  ASSERT_EQ(0, app.runHidden("exec \"$0\"").status);
+  ASSERT_EQ(1u, app.runtimes().size());
+  std::string server =
+      app.programCache() + "/" + app.runtimes()[0] + "/lib/server";
+  std::string archive = server + "/classes.jsa";
+  auto dumpEnded = [&] {
+    return fileExists(archive) && !fileExists(archive + ".creating");
+  };
+  ASSERT_TRUE(waitFor(dumpEnded))
+      << ::testing::PrintToString(directoryEntries(server));
+  // What a dump killed while it wrote leaves: no archive, a temporary one.
+  ASSERT_EQ(0, unlink(archive.c_str()));
+  writeFile(archive + ".4242.tmp", "part of an archive", 0600);
+
+  runResult later = app.runHidden("exec \"$0\" +DEBUG");
+  ASSERT_EQ(0, later.status) << later.out << later.err;
+  EXPECT_TRUE(contains(later.out, " (in place)\n")) << later.out;
+  ASSERT_TRUE(waitFor(dumpEnded))
+      << ::testing::PrintToString(directoryEntries(server));
+  EXPECT_FALSE(fileExists(archive + ".4242.tmp"));
+  EXPECT_FALSE(fileExists(archive + ".failed"));
 }
 
 // The program packed again in place with another runtime: its first launch

@@ -351,6 +351,8 @@ TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
         plant;
     std::function<std::string(const sharedMachine& m)> traced;
     bool asRoot;
+    // +DEBUG says why XDG_CACHE_HOME was passed over.
+    bool passesOverXdg = false;
   };
   const scenario scenarios[] = {
       {"a directory that another user made writable by all and filled",
@@ -387,7 +389,42 @@ TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
          return "startup cache: listing classes for " + m.victim +
                 "/.cache/app-download-";
        },
-       false},
+       false, true},
+      // The victim's own directory, but in one that the attacker owns
+      // (sticky or not, its owner may rename it away and put a tree of
+      // hers in its place after the checks): passed over for ~/.cache.
+      {"the victim's XDG_CACHE_HOME in a directory of another user's",
+       [](const sharedMachine& m, runOptions* options) {
+         std::string sticky = m.attacker + "/sticky";
+         asUser(kAttacker, "mkdir -m 1777 " + shellQuoted(sticky));
+         asUser(kVictim, "mkdir -m 700 " + shellQuoted(sticky + "/cache"));
+         options->environment.push_back("XDG_CACHE_HOME=" + sticky + "/cache");
+         options->environment.push_back("HOME=" + m.victim);
+         return std::string();
+       },
+       [](const sharedMachine& m) {
+         return "startup cache: listing classes for " + m.victim +
+                "/.cache/app-download-";
+       },
+       false, true},
+      // A link that the attacker put where XDG_CACHE_HOME points, to a
+      // directory of the victim's (so that she chooses where it leads):
+      // passed over, where it made the launch fail.
+      {"XDG_CACHE_HOME a symbolic link of another user's",
+       [](const sharedMachine& m, runOptions* options) {
+         asUser(kVictim, "mkdir -m 700 " + shellQuoted(m.victim + "/linked"));
+         asUser(kAttacker, "ln -s " + shellQuoted(m.victim + "/linked") + " " +
+                               shellQuoted(m.attacker + "/cache"));
+         options->environment.push_back("XDG_CACHE_HOME=" + m.attacker +
+                                        "/cache");
+         options->environment.push_back("HOME=" + m.victim);
+         return std::string();
+       },
+       [](const sharedMachine& m) {
+         return "startup cache: listing classes for " + m.victim +
+                "/.cache/app-download-";
+       },
+       false, true},
       {"root's launch with the victim's HOME",
        [](const sharedMachine& m, runOptions* options) {
          // The victim's own cache in the default place, valid for the
@@ -437,12 +474,13 @@ TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
     std::string jars;
     if (s.asRoot) {
       jars = machine.dir / "root";
-      ASSERT_EQ(0, runProgram({"/bin/sh", "-c",
-                               "cp -R \"$0\" \"$1\" && chown -R 0:0 \"$1\" "
-                               "&& cp \"$2\" \"$1/app.jar\"",
-                               machine.victim + "/jdk", jars,
-                               machine.victim + "/app.jar"})
-                       .status);
+      const char* copyAsRoot =
+          "cp -R \"$0\" \"$1\" && chown -R 0:0 \"$1\" "
+          "&& cp \"$2\" \"$1/app.jar\"";
+      ASSERT_EQ(
+          0, runProgram({"/bin/sh", "-c", copyAsRoot, machine.victim + "/jdk",
+                         jars, machine.victim + "/app.jar"})
+                 .status);
       launched = jars + "/bin/java";
     }
     std::string config = cachedConfig(machine, launched, cache, jars);
@@ -466,6 +504,9 @@ TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
     }
 
     EXPECT_EQ(0, result.status) << result.out << result.err;
+    EXPECT_EQ(s.passesOverXdg,
+              contains(result.out, "\ncache directory: XDG_CACHE_HOME '"))
+        << result.out;
     EXPECT_EQ(0u, cacheLine(result.out).rfind(s.traced(machine), 0))
         << result.out;
     std::string args = readFile(launched + ".args");

@@ -91,3 +91,11 @@ int runAndWait(char* const* argv) {
   }
   return status;
 }
+
+bool wasStoppedFromOutside(int status) {
+  for (int signal : {SIGKILL, SIGTERM, SIGINT, SIGHUP}) {
+    if (WIFSIGNALED(status) && WTERMSIG(status) == signal) return true;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) return true;
+  }
+  return false;
+}

@@ -32,4 +32,11 @@ bool becomeBackgroundProcess(int* kept, int niceness);
 // ends the child with 127).
 int runAndWait(char* const* argv);
 
+// True when the wait status `status` says that the program was stopped
+// from outside rather than failing on its own: killed (SIGKILL, also the
+// kernel's out-of-memory killer) or ended by SIGTERM, SIGINT or SIGHUP,
+// by the signal itself or, as the Java runtime ends on them, with status
+// 128 + the signal. A crash (SIGSEGV, SIGABRT) is a failure of its own.
+bool wasStoppedFromOutside(int status);
+
 #endif

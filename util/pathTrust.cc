@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 
 #include "util/canonicalPath.h"
 #include "util/strings.h"
@@ -142,4 +143,48 @@ pathDistrust pathTrust::ofListedEntry(int directoryFd,
   if (found.reason.empty() && S_ISLNK(link.st_mode))
     found = ofLinkTargetHolder(path);
   return found;
+}
+
+pathDistrust pathTrust::ofEveryDirectory(const std::string& path) {
+  return ofWay(path, true);
+}
+
+pathDistrust pathTrust::ofWay(const std::string& path, bool endsTheWay) {
+  size_t end = 0;  // where the component ends in `path` (0 for "/")
+  while (true) {
+    std::string component = end == 0 ? "/" : path.substr(0, end);
+    bool last = end == path.size() || path.size() == 1;
+    bool endOfWay = last && endsTheWay;
+    struct stat status;
+    if (lstat(component.c_str(), &status) != 0) {
+      if (errno == ENOENT) return {};
+      return {"'" + component + "': " + strerror(errno), ""};
+    }
+    std::string named = "'" + component + "' ";
+    if (S_ISLNK(status.st_mode)) {
+      if (!ofUserOrRoot(status, user))
+        return {named + "is a symbolic link of user " +
+                    std::to_string((unsigned long)status.st_uid),
+                ""};
+      // The link's own directory passed; what it leads to is walked from
+      // "/" as well. A canonical path holds no link: this goes one deep.
+      ownedString canonical(createCanonicalPath(component.c_str()));
+      if (!canonical) {
+        if (errno == ENOENT) return {};
+        return {named + strerror(errno), ""};
+      }
+      pathDistrust target = ofWay(canonical.get(), last && endsTheWay);
+      if (!target.reason.empty()) return target;
+      if (stat(component.c_str(), &status) != 0)
+        return {named + strerror(errno), ""};
+    }
+    if (!S_ISDIR(status.st_mode)) return {named + "is not a directory", ""};
+    std::string reason = distrust(status);
+    if (!reason.empty() &&
+        (endOfWay || !isWriteReason(reason) || !(status.st_mode & S_ISVTX)))
+      return {named + reason, isWriteReason(reason) ? component : ""};
+    if (last) return {};
+    end = path.find('/', end + 1);
+    if (end == std::string::npos) end = path.size();
+  }
 }

@@ -57,6 +57,21 @@ class pathTrust {
   pathDistrust ofListedEntry(int directoryFd, const std::string& directory,
                              const char* name);
 
+  // For the directory `path` (absolute), every directory on the way from
+  // "/" down to it, as a strict server walks a path before it reads a
+  // key: each must pass distrustOf, except that one on the way (not `path`
+  // itself) may be a sticky directory of the user or root that others may
+  // write, such as /tmp, where nobody else may rename the user's entries.
+  // A symbolic link on the way must belong to the user or root, and the
+  // directories on the way to what it leads to pass the same walk. Then
+  // nobody but the user and root can change what `path` names, and it may
+  // be used by name. The walk ends, trusting, at the first component that
+  // is missing (the caller makes it, in a directory that passed). The
+  // reason names the component: "'/srv/shared' belongs to user 1001",
+  // "'/srv/c' is writable by other users", "'/home/ann/c' is a symbolic
+  // link of user 1001", "'/srv/f' is not a directory".
+  pathDistrust ofEveryDirectory(const std::string& path);
+
   uid_t getUser() const { return user; }
 
  private:
@@ -70,6 +85,9 @@ class pathTrust {
   pathDistrust ofLinkTargetHolder(const std::string& path);
   pathDistrust ofEntry(const std::string& path, const struct stat& link,
                        const struct stat& target);
+  // ofEveryDirectory, where `path` ends the way (else more follows below
+  // it, and it may be a sticky directory that others may write).
+  pathDistrust ofWay(const std::string& path, bool endsTheWay);
 
   uid_t user;
   // By path: its status, or the errno of reading it.

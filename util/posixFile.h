@@ -20,6 +20,10 @@ int openFile(const char* path, int flags, mode_t mode = 0);
 // ignores it).
 int openFileAt(int directoryFd, const char* path, int flags, mode_t mode = 0);
 
+// flock(fd, operation), retried while a signal interrupts it: 0, or -1
+// with errno set (EWOULDBLOCK for LOCK_NB when another holds the lock).
+int lockFile(int fd, int operation);
+
 // Writes all `length` bytes at `data` to `fd`, going on after interruptions
 // and short writes. True when every byte was written; false with errno set
 // otherwise (how much was written is then unknown).

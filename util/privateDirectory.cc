@@ -10,6 +10,7 @@
 
 #include "util/fileHandles.h"
 #include "util/pathText.h"
+#include "util/pathTrust.h"
 #include "util/posixFile.h"
 #include "util/textHash.h"
 #include "util/trust.h"
@@ -29,9 +30,13 @@ bool makeDirectories(const std::string& path) {
 
 }  // namespace
 
-std::string preparePrivateDirectory(const std::string& path) {
+std::string preparePrivateDirectory(const std::string& path, directoryUse use) {
   std::string named = "'" + path + "'";
-  if (!makeDirectories(path)) return named + ": " + strerror(errno);
+  // Nothing is made on a way that another user could change.
+  pathDistrust way = pathTrust(geteuid()).ofEveryDirectory(path);
+  if (!way.reason.empty()) return way.reason;
+  if (use == directoryUse::writing && !makeDirectories(path))
+    return named + ": " + strerror(errno);
   fileDescriptor fd(
       openFile(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
   if (!fd.valid()) {
@@ -43,7 +48,8 @@ std::string preparePrivateDirectory(const std::string& path) {
   if (fstat(fd.get(), &status) != 0) return named + ": " + strerror(errno);
   std::string distrust = distrustOfOwn(status);
   if (!distrust.empty()) return named + " " + distrust;
-  if (faccessat(fd.get(), ".", W_OK, AT_EACCESS) != 0)
+  if (use == directoryUse::writing &&
+      faccessat(fd.get(), ".", W_OK, AT_EACCESS) != 0)
     return named + ": " + strerror(errno);
   return "";
 }
@@ -76,24 +82,60 @@ privateFileCheck checkPrivateFile(const std::string& path) {
   return check;
 }
 
-std::string userCacheBase() {
-  const char* xdg = getenv("XDG_CACHE_HOME");
+namespace {
+
+// Why `base` cannot hold the user's caches, "" when it can: it must be a
+// directory of the user's, not a symbolic link, on a way from "/" that
+// nobody else can change; a missing one is made later, when `mayBeMissing`.
+std::string distrustOfCacheBase(const std::string& base, bool mayBeMissing) {
+  if (base.empty() || base[0] != '/') return "it is not an absolute path";
   struct stat status;
-  if (xdg && xdg[0] == '/' && stat(xdg, &status) == 0 &&
-      S_ISDIR(status.st_mode) && status.st_uid == geteuid())
-    return xdg;
-  std::string home = effectiveUserHome();
-  return home.empty() ? "" : home + "/.cache";
+  if (lstat(base.c_str(), &status) != 0) {
+    if (errno == ENOENT && mayBeMissing)
+      return pathTrust(geteuid()).ofEveryDirectory(base).reason;
+    return strerror(errno);
+  }
+  if (S_ISLNK(status.st_mode)) return "it is a symbolic link";
+  if (!S_ISDIR(status.st_mode)) return "it is not a directory";
+  std::string distrust = distrustOfOwn(status);
+  if (!distrust.empty()) return "it " + distrust;
+  return pathTrust(geteuid()).ofEveryDirectory(base).reason;
 }
 
-std::string programCacheDirectory(const std::string& executable) {
-  std::string base = userCacheBase();
+}  // namespace
+
+std::string userCacheBase(std::string* passedOver) {
+  std::string why;
+  const char* xdg = getenv("XDG_CACHE_HOME");
+  if (xdg && *xdg) {
+    why = distrustOfCacheBase(xdg, false);
+    if (why.empty()) return xdg;
+    if (passedOver)
+      *passedOver += "XDG_CACHE_HOME '" + std::string(xdg) +
+                     "' is passed over: " + why + "\n";
+  }
+  std::string home = effectiveUserHome();
+  if (home.empty()) {
+    if (passedOver) *passedOver += "the user has no home directory\n";
+    return "";
+  }
+  std::string base = home + "/.cache";
+  why = distrustOfCacheBase(base, true);
+  if (why.empty()) return base;
+  if (passedOver) *passedOver += "'" + base + "' is passed over: " + why + "\n";
+  return "";
+}
+
+std::string programCacheDirectory(const std::string& executable,
+                                  std::string* passedOver) {
+  std::string base = userCacheBase(passedOver);
   if (base.empty()) return "";
   return base + "/" + baseName(executable) + "-" +
          hashText(executable).substr(0, 8);
 }
 
-std::string prepareProgramCacheDirectory(const std::string& directory) {
-  std::string refusal = preparePrivateDirectory(directoryOf(directory));
-  return refusal.empty() ? preparePrivateDirectory(directory) : refusal;
+std::string prepareProgramCacheDirectory(const std::string& directory,
+                                         directoryUse use) {
+  std::string refusal = preparePrivateDirectory(directoryOf(directory), use);
+  return refusal.empty() ? preparePrivateDirectory(directory, use) : refusal;
 }

@@ -10,13 +10,22 @@
 
 #include <string>
 
+// What a private directory is prepared for: writing into it (the usual
+// case), or reading what is already there, which a directory the user can
+// no longer write (a read-only mount, mode 0500) still allows.
+enum class directoryUse { writing, reading };
+
 // Makes the directory `path` (absolute) and its missing parents, mode
-// 0700, and checks it: it must be a directory itself, not a symbolic link,
-// and its status, read through a descriptor opened without following a
-// final link, must pass distrustOf for the effective user. Returns "" when
-// it is ready, else why not, naming the directory ("'/tmp/c' is writable by
-// other users").
-std::string preparePrivateDirectory(const std::string& path);
+// 0700, and checks it: every directory on the way from "/" must be one
+// that nobody but the user and root can change (pathTrust's
+// ofEveryDirectory, walked before anything is made), `path` must be a
+// directory itself, not a symbolic link, and its status, read through a
+// descriptor opened without following a final link, must pass distrustOf
+// for the effective user; for writing, the user must be able to write it.
+// Returns "" when it is ready, else why not, naming the directory ("'/tmp/c'
+// is writable by other users").
+std::string preparePrivateDirectory(const std::string& path,
+                                    directoryUse use = directoryUse::writing);
 
 // Why the status `status` of something that the user's launches made (a
 // file or directory of the user's cache) cannot be trusted, "" when it
@@ -39,22 +48,30 @@ struct privateFileCheck {
 // is nothing there; else untrusted, saying why.
 privateFileCheck checkPrivateFile(const std::string& path);
 
-// The directory for the effective user's caches: $XDG_CACHE_HOME when it is
-// an absolute path of an existing directory that the effective user owns,
-// else ".cache" in effectiveUserHome(); "" when there is no home.
-std::string userCacheBase();
+// The directory for the effective user's caches: $XDG_CACHE_HOME when it
+// is an absolute path of an existing directory that the effective user
+// owns, not a symbolic link, on a way from "/" that nobody else can change
+// (ofEveryDirectory); else ".cache" in effectiveUserHome() under the same
+// rules (it may be missing: it is made when first used); "" when there is
+// no home or neither passes. Each choice passed over adds why to
+// `*passedOver` (when not null), one line each ("XDG_CACHE_HOME
+// '/tmp/c' is passed over: it is a symbolic link").
+std::string userCacheBase(std::string* passedOver = nullptr);
 
 // The program's own directory in the user's cache, which its start-up
 // cache and the Java runtime it carries share, for the program `executable`
-// (its canonical path): userCacheBase(), then the executable's name and a
-// short hash of its path ("/home/u/.cache/app-1a2b3c4d"). "" when the
-// user has no home.
-std::string programCacheDirectory(const std::string& executable);
+// (its canonical path): userCacheBase(passedOver), then the executable's
+// name and a short hash of its path ("/home/u/.cache/app-1a2b3c4d"). ""
+// when the user has no home, or no cache directory that passes.
+std::string programCacheDirectory(const std::string& executable,
+                                  std::string* passedOver = nullptr);
 
 // preparePrivateDirectory for the directory above `directory`, then for
 // `directory` itself: a programCacheDirectory, where nobody but the user
 // may have written the user's cache directory either. "" when both are
-// ready, else why not.
-std::string prepareProgramCacheDirectory(const std::string& directory);
+// ready, else why not. For reading, neither is made nor needs to be
+// writable.
+std::string prepareProgramCacheDirectory(
+    const std::string& directory, directoryUse use = directoryUse::writing);
 
 #endif

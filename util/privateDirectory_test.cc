@@ -73,22 +73,79 @@ TEST(privateDirectory, refusesADirectoryOthersControl) {
   ASSERT_EQ(0, chmod((dir / "open").c_str(), 0777));
   struct {
     std::string path;
-    std::string reason;
+    std::string refusal;
   } cases[] = {
-      {dir / "link", "' is not a directory of its own (a symbolic link?)"},
-      {dir / "open", "' is writable by other users"},
-      {dir / "file", "' is not a directory of its own (a symbolic link?)"},
-      {dir / "file/below", "': Not a directory"},
+      {dir / "link", "'" + dir / "link" +
+                         "' is not a directory of its own (a symbolic link?)"},
+      {dir / "open", "'" + dir / "open" + "' is writable by other users"},
+      {dir / "open/mine", "'" + dir / "open" + "' is writable by other users"},
+      {dir / "file", "'" + dir / "file" + "' is not a directory"},
+      {dir / "file/below", "'" + dir / "file" + "' is not a directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ("'" + c.path + c.reason, preparePrivateDirectory(c.path));
+    EXPECT_EQ(c.refusal, preparePrivateDirectory(c.path));
   }
+  EXPECT_FALSE(fileExists(dir / "open/mine"));
+  // Through a link of the user's own, the way to what it leads to counts.
+  EXPECT_EQ("", preparePrivateDirectory(dir / "link/below"));
   if (!canChangeOwners()) return;
   ASSERT_EQ(0, mkdir((dir / "theirs").c_str(), 0700));
   ASSERT_EQ(0, chown((dir / "theirs").c_str(), kOtherUser, kOtherUser));
   EXPECT_EQ("'" + dir / "theirs" + "' belongs to user 4242",
             preparePrivateDirectory(dir / "theirs"));
+}
+
+// Every directory on the way from "/" counts, not only the last two: the
+// owner of a directory on the way, even a sticky one, may rename the
+// user's directory away and put a tree of hers in its place after the
+// checks. A sticky directory of root's, such as /tmp, holds the user's
+// own directory safely.
+TEST(privateDirectory, refusesAWayThatOthersCouldChange) {
+  if (!canChangeOwners()) GTEST_SKIP() << "needs root to give files away";
+  scratchDirectory dir;
+  auto makeDirectory = [&](const std::string& name, uid_t owner, mode_t mode) {
+    ASSERT_EQ(0, mkdir((dir / name).c_str(), 0700));
+    ASSERT_EQ(0, chown((dir / name).c_str(), owner, owner));
+    ASSERT_EQ(0, chmod((dir / name).c_str(), mode));
+  };
+  makeDirectory("theirSticky", kOtherUser, 01777);
+  makeDirectory("theirSticky/mine", geteuid(), 0700);
+  makeDirectory("rootSticky", 0, 01777);
+  makeDirectory("rootSticky/mine", geteuid(), 0700);
+  makeDirectory("theirs", kOtherUser, 0755);
+  makeDirectory("theirs/mine", geteuid(), 0700);
+  makeDirectory("target", geteuid(), 0700);
+  ASSERT_EQ(0, symlink((dir / "target").c_str(), (dir / "theirLink").c_str()));
+  ASSERT_EQ(0, lchown((dir / "theirLink").c_str(), kOtherUser, kOtherUser));
+  makeDirectory("openTarget", geteuid(), 0777);
+  ASSERT_EQ(0,
+            symlink((dir / "openTarget").c_str(), (dir / "ownLink").c_str()));
+  struct {
+    const char* name;
+    std::string path;
+    std::string refusal;
+  } cases[] = {
+      {"in another user's sticky directory", dir / "theirSticky/mine/app",
+       "'" + dir / "theirSticky" + "' belongs to user 4242"},
+      {"in root's sticky directory", dir / "rootSticky/mine/app", ""},
+      {"in another user's directory", dir / "theirs/mine/app",
+       "'" + dir / "theirs" + "' belongs to user 4242"},
+      {"missing, below another user's directory", dir / "theirs/new/app",
+       "'" + dir / "theirs" + "' belongs to user 4242"},
+      {"through another user's link", dir / "theirLink/app",
+       "'" + dir / "theirLink" + "' is a symbolic link of user 4242"},
+      {"through a link to a directory others may write", dir / "ownLink/app",
+       "'" + dir / "openTarget" + "' is writable by other users"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.refusal, preparePrivateDirectory(c.path));
+    EXPECT_EQ(c.refusal.empty(), fileExists(c.path));
+  }
+  // On the way, not at its end.
+  EXPECT_EQ("'" + dir / "rootSticky" + "' is writable by other users",
+            preparePrivateDirectory(dir / "rootSticky"));
 }
 
 TEST(privateDirectory, handsJavaOnlyTheUsersOwnPrivateFiles) {
@@ -129,20 +186,55 @@ TEST(privateDirectory, handsJavaOnlyTheUsersOwnPrivateFiles) {
   }
 }
 
+// $XDG_CACHE_HOME is taken only when it is a directory of the user's own,
+// not a symbolic link (which another user may have put there), on a way
+// from "/" that nobody else can change; otherwise it is passed over,
+// saying why, for ~/.cache, never refused.
 TEST(privateDirectory, cacheBaseIsTheUsersOwn) {
   scratchDirectory dir;
   const char* saved = getenv("XDG_CACHE_HOME");
   std::string restore = saved ? saved : "";
-  setenv("XDG_CACHE_HOME", dir.path().c_str(), 1);
-  EXPECT_EQ(dir.path(), userCacheBase());
-  setenv("XDG_CACHE_HOME", "relative/cache", 1);
-  EXPECT_NE("relative/cache", userCacheBase());
-  setenv("XDG_CACHE_HOME", (dir / "missing").c_str(), 1);
-  EXPECT_NE(dir / "missing", userCacheBase());
+  ASSERT_EQ(0, mkdir((dir / "own").c_str(), 0700));
+  ASSERT_EQ(0, symlink((dir / "own").c_str(), (dir / "link").c_str()));
+  struct {
+    const char* name;
+    std::string base;
+    std::string passedOver;  // "" when it is taken
+    bool needsRoot;
+  } cases[] = {
+      {"the user's own directory", dir / "own", "", false},
+      {"a relative path", "relative/cache", "it is not an absolute path",
+       false},
+      {"missing", dir / "missing", "No such file or directory", false},
+      {"a symbolic link to the user's own", dir / "link",
+       "it is a symbolic link", false},
+      {"another user's", dir / "theirs", "it belongs to user 4242", true},
+      {"the user's own in another user's directory", dir / "shared/mine",
+       "'" + dir / "shared" + "' belongs to user 4242", true},
+  };
   if (canChangeOwners()) {
-    ASSERT_EQ(0, chown(dir.path().c_str(), kOtherUser, kOtherUser));
-    setenv("XDG_CACHE_HOME", dir.path().c_str(), 1);
-    EXPECT_NE(dir.path(), userCacheBase());
+    ASSERT_EQ(0, mkdir((dir / "theirs").c_str(), 0700));
+    ASSERT_EQ(0, chown((dir / "theirs").c_str(), kOtherUser, kOtherUser));
+    ASSERT_EQ(0, mkdir((dir / "shared").c_str(), 0700));
+    ASSERT_EQ(0, mkdir((dir / "shared/mine").c_str(), 0700));
+    ASSERT_EQ(0, chown((dir / "shared").c_str(), kOtherUser, kOtherUser));
+    ASSERT_EQ(0, chmod((dir / "shared").c_str(), 01777));
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && !canChangeOwners()) continue;
+    setenv("XDG_CACHE_HOME", c.base.c_str(), 1);
+    std::string passedOver;
+    std::string base = userCacheBase(&passedOver);
+    if (c.passedOver.empty()) {
+      EXPECT_EQ(c.base, base);
+      EXPECT_EQ("", passedOver);
+    } else {
+      EXPECT_NE(c.base, base);
+      EXPECT_EQ(0u, passedOver.find("XDG_CACHE_HOME '" + c.base +
+                                    "' is passed over: " + c.passedOver + "\n"))
+          << passedOver;
+    }
   }
   if (saved)
     setenv("XDG_CACHE_HOME", restore.c_str(), 1);
@@ -170,8 +262,8 @@ TEST(privateDirectory, programCacheDirectoryIsTheProgramsOwn) {
   struct stat status;
   ASSERT_EQ(0, stat(one.c_str(), &status));
   EXPECT_EQ(040700u, status.st_mode);
-  ASSERT_EQ(0, chmod(base.c_str(), 0777));
   std::string other = programCacheDirectory("/opt/two/app");
+  ASSERT_EQ(0, chmod(base.c_str(), 0777));
   std::string refusal = prepareProgramCacheDirectory(other);
   EXPECT_EQ("'" + base + "' is writable by other users", refusal);
   EXPECT_FALSE(fileExists(other));

@@ -978,7 +978,7 @@ TEST_F(jniVmUnixTest, startupCacheStaysOutOfTheWayWhenItCannotWork) {
       {"unknown version", "", scratch / "cacheUnknown", nullptr, "",
        "the runtime's version is unknown"},
       {"directory under a file", "17", scratch / "aFile/cache", nullptr, "",
-       "aFile/cache': Not a directory"},
+       "aFile' is not a directory"},
       {"directory on the class path", "17", scratch / "cacheDirectory", nullptr,
        classes, "'" + classes + "' on the class path is a directory"},
       {"conflicting environment", "17", scratch / "cacheEnvironment",
