@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "archive/zipFormat.h"
-#include "carried/runtimeRegion.h"
 #include "carried/runtimeImage.h"
+#include "carried/runtimeRegion.h"
 
 namespace {
 
