@@ -25,12 +25,6 @@ bool isLetter(char c) {
 }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool holdsControl(const std::string& text) {
-  for (unsigned char c : text)
-    if (c < 0x20 || c == 0x7f) return true;
-  return false;
-}
-
 // True for "type/subtype" of letters, digits and "+-._".
 bool isMimeType(const std::string& type) {
   size_t slash = type.find('/');
@@ -81,7 +75,7 @@ desktopFileType parseFileType(const std::string& value) {
     type.description = rest.substr(colon + 1);
     rest.resize(colon);
   }
-  if (holdsControl(type.description))
+  if (holdsControlByte(type.description))
     throwMessage("--file-type '%s': the description holds a control byte",
                  shown(value).c_str());
   size_t at = 0;
@@ -90,7 +84,7 @@ desktopFileType parseFileType(const std::string& value) {
     if (end == std::string::npos) end = rest.size();
     std::string pattern = rest.substr(at, end - at);
     if (pattern.empty() || pattern.find('/') != std::string::npos ||
-        holdsControl(pattern) ||
+        holdsControlByte(pattern) ||
         pattern.find_first_of("<>&\"") != std::string::npos)
       throwMessage(
           "--file-type '%s': the pattern '%s' is empty or holds \"/\", a "
@@ -146,7 +140,7 @@ carriedDesktop checkDesktopRequest(const desktopRequest& request) {
         shown(request.appId).c_str());
   desktop.appId = request.appId;
   for (const std::string* text : {&request.appName, &request.comment})
-    if (holdsControl(*text))
+    if (holdsControlByte(*text))
       throwMessage(
           "--app-name and --comment take one line without control "
           "bytes, not '%s'",

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "util/pathText.h"
 #include "util/strings.h"
 
 namespace {
@@ -24,12 +25,6 @@ std::string xmlText(const std::string& text) {
       escaped += c;
   }
   return escaped;
-}
-
-bool holdsControl(const std::string& text) {
-  for (unsigned char c : text)
-    if (c < 0x20 || c == 0x7f) return true;
-  return false;
 }
 
 }  // namespace
@@ -63,7 +58,7 @@ std::string toolkitWindowClass(const std::string& mainClass) {
 
 std::string createDesktopEntry(const carriedDesktop& desktop,
                                const entryProgram& program) {
-  if (holdsControl(program.path))
+  if (holdsControlByte(program.path))
     throwMessage(
         "The program's path holds a control byte, which no desktop entry "
         "can carry: move it to a plainer path");

@@ -41,12 +41,6 @@ const desktopDatabase kDatabases[] = {
     {"icons/hicolor", "gtk-update-icon-cache", {"-q", "-t", "-f"}},
 };
 
-bool holdsControl(const std::string& text) {
-  for (unsigned char c : text)
-    if (c < 0x20 || c == 0x7f) return true;
-  return false;
-}
-
 bool exists(const std::string& path) {
   struct stat status;
   return lstat(path.c_str(), &status) == 0;
@@ -198,7 +192,7 @@ std::string desktopDataDirectory() {
       directory = home + "/.local/share";
     }
   }
-  if (holdsControl(directory))
+  if (holdsControlByte(directory))
     throwMessage("The data directory '%s' holds a control byte",
                  directory.c_str());
   while (directory.size() > 1 && directory.back() == '/') directory.pop_back();

@@ -1,5 +1,6 @@
 #include "desktop/serviceUnit.h"
 
+#include "util/pathText.h"
 #include "util/strings.h"
 
 namespace {
@@ -20,11 +21,10 @@ std::string quoteForSystemd(const std::string& text) {
 
 std::string createServiceUnit(const std::string& path,
                               const std::string& description, bool system) {
-  for (unsigned char c : path)
-    if (c < 0x20 || c == 0x7f)
-      throwMessage(
-          "The program's path holds a control byte, which a unit cannot "
-          "carry: move it to a plainer path");
+  if (holdsControlByte(path))
+    throwMessage(
+        "The program's path holds a control byte, which a unit cannot "
+        "carry: move it to a plainer path");
   std::string shownDescription;
   for (char c : description) {
     if (c == '%') shownDescription += '%';
