@@ -173,6 +173,29 @@ void writeRecord(const std::string& dataDirectory, const std::string& appId,
     throwMessage("Unable to write '%s': %s", path.c_str(), strerror(errno));
 }
 
+// Hands the directories of `directories` that are still there (others'
+// files keep them) to the record of another program installed in
+// `dataDirectory`, so that the last one removed takes them with it. Left
+// as they are when no other record is there.
+void handOverDirectories(const std::string& dataDirectory,
+                         const std::vector<std::string>& directories) {
+  if (directories.empty()) return;
+  for (const std::string& name :
+       directoryNames(installRecordDirectory(dataDirectory))) {
+    if (!endsWith(name, ".installed")) continue;
+    std::string appId = name.substr(0, name.size() - 10);
+    bool found;
+    installRecord other = readRecord(dataDirectory, appId, &found);
+    if (!found) continue;
+    for (const std::string& directory : directories)
+      if (std::find(other.directories.begin(), other.directories.end(),
+                    directory) == other.directories.end())
+        other.directories.push_back(directory);
+    writeRecord(dataDirectory, appId, &other);
+    return;
+  }
+}
+
 }  // namespace
 
 std::string desktopDataDirectory() {
@@ -199,9 +222,13 @@ std::string desktopDataDirectory() {
   return directory;
 }
 
+std::string installRecordDirectory(const std::string& dataDirectory) {
+  return dataDirectory + "/tavimor/desktop";
+}
+
 std::string installRecordPath(const std::string& dataDirectory,
                               const std::string& appId) {
-  return dataDirectory + "/tavimor/desktop/" + appId + ".installed";
+  return installRecordDirectory(dataDirectory) + "/" + appId + ".installed";
 }
 
 std::vector<std::string> installDesktop(const carriedDesktop& desktop,
@@ -300,5 +327,6 @@ std::vector<std::string> uninstallDesktop(const std::string& appId,
     }
   }
   removeEmptyDirectories(&record.directories);
+  handOverDirectories(dataDirectory, record.directories);
   return lines;
 }

@@ -18,6 +18,9 @@
 // the path holds a control byte.
 std::string desktopDataDirectory();
 
+// Where the records of the programs installed in `dataDirectory` are kept.
+std::string installRecordDirectory(const std::string& dataDirectory);
+
 // Where the record of the program `appId` in `dataDirectory` is kept.
 std::string installRecordPath(const std::string& dataDirectory,
                               const std::string& appId);
@@ -42,7 +45,9 @@ std::vector<std::string> installDesktop(const carriedDesktop& desktop,
 // and said so), then the directories the installs made once they are
 // empty, then the record; refreshes the databases, or, where the installs
 // made a database's directory and nothing but the database is left in it,
-// removes that too. Returns the lines to print. Throws when nothing of
+// removes that too. The directories it made that others' files still keep
+// go to the record of another program installed there, for the last one
+// to remove. Returns the lines to print. Throws when nothing of
 // `appId` is installed there, or when the record is not the user's own.
 std::vector<std::string> uninstallDesktop(const std::string& appId,
                                           const std::string& dataDirectory);

@@ -99,6 +99,22 @@ TEST(install,
                "'com.example.Notes' is not installed in");
 }
 
+TEST(install, theLastOfTwoProgramsRemovedTakesTheDirectoriesTheFirstMade) {
+  scratchDirectory dir;
+  std::string data = dir / "share";
+  carriedDesktop tool;
+  tool.appId = "org.example.Tool";
+  tool.terminal = true;
+  withoutTools([&] {
+    installDesktop(tool, {"/opt/tool", false, ""}, data);
+    installDesktop(notes(), {"/opt/notes", false, ""}, data);
+    uninstallDesktop("org.example.Tool", data);
+    EXPECT_TRUE(fileExists(data + "/applications/com.example.Notes.desktop"));
+    uninstallDesktop("com.example.Notes", data);
+  });
+  EXPECT_FALSE(fileExists(data)) << testing::PrintToString(treeOf(data));
+}
+
 TEST(install, againAfterAMoveUpdatesTheEntryAndDropsWhatItNoLongerWrites) {
   scratchDirectory dir;
   std::string data = dir / "share";
