@@ -10,6 +10,7 @@
 #include "carried/carriedRuntime.h"
 #include "config/configFile.h"
 #include "config/environmentDump.h"
+#include "desktop/switches.h"
 #include "forwarding/forwardClient.h"
 #include "launch/javaVm.h"
 #include "launch/launchContext.h"
@@ -26,6 +27,11 @@ namespace {
 struct launchSwitches {
   bool shell = false;    // "+SHELL": forward instead of starting Java
   bool version = false;  // "+VERSION": print the version, start nothing
+  // "+OPEN": forward the files when there are any, else start Java (what a
+  // desktop entry's "%F" needs: a menu launch names no file)
+  bool open = false;
+  // "+INSTALL", "+UNINSTALL", "+SERVICE-UNIT": that job instead of Java
+  desktopSwitch desktop = desktopSwitch::none;
   // The source named by "+CONFIG", read at once; null without one.
   std::unique_ptr<configFile> configGiven;
 };
@@ -55,6 +61,10 @@ launchSwitches scanCommandLine(const launchContext& launch, javaVm* vm) {
       continue;
     } else if (strcmp(argument, "+SHELL") == 0) {
       switches.shell = true;
+    } else if (strcmp(argument, "+OPEN") == 0) {
+      switches.open = true;
+    } else if (desktopSwitchOf(argument) != desktopSwitch::none) {
+      switches.desktop = desktopSwitchOf(argument);
     } else if (strcmp(argument, "+DEBUG") == 0) {
       debug = 1;
     } else if (strcmp(argument, "+VERSION") == 0) {
@@ -160,9 +170,19 @@ void configureAndRun(javaVm* vm, launchContext& launch, char* configPath) {
   ownedString resolved(launch.createResolvedOwnPath());
   vm->addVmOption(createString("-Dtavimor.executable.path=", resolved.get()));
 
-  if (switches.shell) {
+  if (switches.desktop != desktopSwitch::none) {
+    entryProgram program;
+    program.path = ownPath;
+    program.forwards = vm->getSocketPort() != 0;
+    if (vm->getMainClass()) program.mainClass = vm->getMainClass();
+    runDesktopSwitch(switches.desktop, program);
+    return;
+  }
+  if (switches.shell || switches.open) {
     std::unique_ptr<stringArray> forwarded(createForwardedParams(*vm));
-    if (forwardToRunningInstance(*forwarded, vm->getSocketPort())) return;
+    if ((switches.shell || forwarded->size() > 0) &&
+        forwardToRunningInstance(*forwarded, vm->getSocketPort()))
+      return;
   }
   runJava(vm, launch);
 }

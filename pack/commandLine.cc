@@ -14,6 +14,10 @@ const char* const packUsage =
     "                     [--runtime JDK|auto|keep [--add-modules M,...]\n"
     "                      [--locales all|none|TAG,...]\n"
     "                      [--allow-untrusted-jdk]]\n"
+    "                     [--app-id ID [--app-name NAME] [--comment TEXT]\n"
+    "                      [--categories A;B] [--icon FILE]...\n"
+    "                      [--file-type MIME=PATTERN[,PATTERN...][:TEXT]]...\n"
+    "                      [--terminal]]\n"
     "                     JAR [LIBRARY.jar]...\n"
     "       launcher-pack --show FILE\n"
     "\n"
@@ -62,6 +66,21 @@ const char* const packUsage =
     "                         common languages)\n"
     "  --allow-untrusted-jdk  link from a JDK that other users could change\n"
     "                         (with a warning) instead of refusing\n"
+    "  --app-id ID            describe the program for the desktop under this\n"
+    "                         reverse-DNS id (com.example.Notes), which\n"
+    "                         \"OUT +INSTALL\" puts in the menu\n"
+    "  --app-name NAME        the name the menu shows (default: the id)\n"
+    "  --comment TEXT         one line that the menu shows under the name\n"
+    "  --categories A;B       menu categories (freedesktop.org names, at\n"
+    "                         least one main one such as Office)\n"
+    "  --icon FILE            a square PNG of 16 to 512 pixels or an SVG; may\n"
+    "                         be repeated; one of 48 pixels or more, or an\n"
+    "                         SVG, is needed unless --terminal\n"
+    "  --file-type MIME=PATTERN[,PATTERN...][:TEXT]\n"
+    "                         a file type the program opens, as\n"
+    "                         'application/x-notes=*.notes:Notes'; may be\n"
+    "                         repeated\n"
+    "  --terminal             a command-line program: run in a terminal\n"
     "  --show FILE            print the directives that FILE carries, how\n"
     "                         many entries its archive holds and the Java\n"
     "                         runtime it carries\n"
@@ -76,7 +95,7 @@ namespace {
 
 struct optionField {
   const char* name;
-  // null for --vmparam, --show and the runtime's options
+  // null for --vmparam, --show, the runtime's and the desktop's options
   std::string packRequest::*field;
 };
 
@@ -91,6 +110,12 @@ const optionField kValueOptions[] = {
     {"--runtime", nullptr},
     {"--add-modules", nullptr},
     {"--locales", nullptr},
+    {"--app-id", nullptr},
+    {"--app-name", nullptr},
+    {"--comment", nullptr},
+    {"--categories", nullptr},
+    {"--icon", nullptr},
+    {"--file-type", nullptr},
 };
 
 // Reads a size: decimal digits, then optionally K, M, G or T (either case)
@@ -209,6 +234,7 @@ class commandReader {
   bool* flagOf(const std::string& name) {
     if (name == "--startup-cache") return &command.request.startupCache;
     if (name == "--drop-class-path") return &command.request.dropClassPath;
+    if (name == "--terminal") return &command.request.desktop.terminal;
     if (name == "--allow-untrusted-jdk")
       return &command.request.runtime.allowUntrustedJdk;
     return nullptr;
@@ -248,6 +274,21 @@ class commandReader {
     } else if (name == "--add-modules") {
       command.request.runtime.addModules.push_back(value);
       packing = runtimeDetail = true;
+    } else if (name == "--icon") {
+      command.request.desktop.iconFiles.push_back(value);
+      packing = true;
+    } else if (name == "--file-type") {
+      command.request.desktop.fileTypes.push_back(value);
+      packing = true;
+    } else if (name == "--app-id" || name == "--app-name" ||
+               name == "--comment" || name == "--categories") {
+      desktopRequest& desktop = command.request.desktop;
+      std::string* field = name == "--app-id"     ? &desktop.appId
+                           : name == "--app-name" ? &desktop.appName
+                           : name == "--comment"  ? &desktop.comment
+                                                  : &desktop.categories;
+      *field = value;
+      packing = true;
     } else if (name == "--locales") {
       command.request.runtime.locales = value;
       packing = runtimeDetail = true;

@@ -40,10 +40,6 @@ void checkDirectiveValue(const std::string& value, const char* what) {
 
 }  // namespace
 
-bool holdsControlByte(const std::string& text) {
-  return findControlByte(text, "") != std::string::npos;
-}
-
 std::string visibleText(const std::string& text) {
   std::string shown;
   for (size_t at = 0;;) {

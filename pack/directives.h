@@ -39,10 +39,6 @@ std::string readDirectivesFile(const char* path);
 std::string createFileDirectives(const std::string& fileText,
                                  const std::string& fileName);
 
-// True when `text` holds a byte below 0x20 or DEL, which no directive value
-// holds.
-bool holdsControlByte(const std::string& text);
-
 // `text` as a one-line message shows it: every byte that would not show as
 // itself written as "\xNN" (createVisibleText), NUL bytes included.
 std::string visibleText(const std::string& text);

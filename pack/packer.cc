@@ -15,6 +15,7 @@
 #include "archive/zipFormat.h"
 #include "archive/zipReader.h"
 #include "archive/zipWriter.h"
+#include "carried/desktopRegion.h"
 #include "pack/debugSections.h"
 #include "pack/directives.h"
 #include "pack/jarMerge.h"
@@ -180,7 +181,8 @@ std::string createDirectives(const packRequest& request,
 std::vector<std::string> writePacked(const packRequest& request,
                                      const std::vector<const zipReader*>& jars,
                                      const std::string& directives,
-                                     const packedRuntime& runtime) {
+                                     const packedRuntime& runtime,
+                                     const std::string& desktopRegion) {
   mergePlan plan = planMerge(jars, request.dropClassPath);
   mappedFile image(request.launcher);
   if (carriesDebugSections(image.data(), image.size()))
@@ -192,7 +194,9 @@ std::vector<std::string> writePacked(const packRequest& request,
   pendingOutput output(request.output);
   output.write(reinterpret_cast<const char*>(image.data()), image.size());
   output.write(reinterpret_cast<const char*>(runtime.data()), runtime.size());
-  zipWriter archive(&output, image.size() + runtime.size());
+  output.write(desktopRegion.data(), desktopRegion.size());
+  zipWriter archive(&output,
+                    image.size() + runtime.size() + desktopRegion.size());
   writeMerge(plan, jars, &archive);
   archive.finish(directives);
   output.commit();
@@ -220,6 +224,9 @@ void checkJarsBeforeInflating(const std::vector<const zipReader*>& jars,
 
 std::vector<std::string> packLauncher(const packRequest& request) {
   checkInputs(request);
+  carriedDesktop desktop = checkDesktopRequest(request.desktop);
+  std::string desktopRegion =
+      desktop.appId.empty() ? "" : createDesktopRegion(desktop);
   openedJars opened(request);
   std::string directives =
       createDirectives(request, readApplicationMainClass(request.jar));
@@ -227,7 +234,7 @@ std::vector<std::string> packLauncher(const packRequest& request) {
   packedRuntime runtime(request.runtime, jarsOf(request));
   std::vector<std::string> notes = runtime.notes();
   for (const std::string& note :
-       writePacked(request, opened.jars, directives, runtime))
+       writePacked(request, opened.jars, directives, runtime, desktopRegion))
     notes.push_back(note);
   return notes;
 }

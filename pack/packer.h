@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "archive/zipReader.h"
+#include "desktop/description.h"
 #include "pack/linkedRuntime.h"
 
 // How much content the jars' entries may hold together, uncompressed,
@@ -42,11 +43,14 @@ struct packRequest {
   // --drop-class-path: the manifest's Class-Path loses what is not packed
   // too (planMerge).
   bool dropClassPath = false;
+  // --app-id and the options that describe the program on the desktop.
+  desktopRequest desktop;
 };
 
 // Writes request.output (mode 0755): the launcher image, then the Java
 // runtime region when request.runtime asks for one (see packedRuntime.h),
-// then one archive
+// then the desktop region when request.desktop has an id
+// (carried/desktopRegion.h), then one archive
 // holding the entries of the jar and its libraries as planMerge orders them,
 // their stored bytes copied unchanged, every offset counted from the start
 // of the output. The archive comment holds the directives: "mainclass"

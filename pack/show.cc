@@ -6,6 +6,7 @@
 #include "archive/zipComment.h"
 #include "archive/zipFormat.h"
 #include "archive/zipReader.h"
+#include "carried/desktopRegion.h"
 #include "carried/runtimeImage.h"
 #include "carried/runtimeRegion.h"
 #include "pack/packedRuntime.h"
@@ -28,6 +29,35 @@ std::string createRuntimeShowText(const std::string& path) {
       bytes, region.length, "the runtime inside '" + path + "'");
   return "# carries a Java runtime: " + describeRuntimeRegion(bytes, checked) +
          "\n";
+}
+
+// The lines about what the file at `path` carries for the desktop, each
+// starting "# desktop ", ended by a line feed; "" when it carries nothing.
+std::string createDesktopShowText(const std::string& path) {
+  carriedDesktop desktop;
+  if (!readCarriedDesktop(path.c_str(), &desktop)) return "";
+  std::string text = "# desktop app-id: " + desktop.appId + "\n";
+  if (!desktop.appName.empty())
+    text += "# desktop app-name: " + desktop.appName + "\n";
+  if (!desktop.comment.empty())
+    text += "# desktop comment: " + desktop.comment + "\n";
+  if (!desktop.categories.empty())
+    text += "# desktop categories: " + desktop.categories + "\n";
+  if (desktop.terminal) text += "# desktop terminal: yes\n";
+  for (const desktopIcon& icon : desktop.icons)
+    text += "# desktop icon: " +
+            (icon.size ? std::to_string(icon.size) + "x" +
+                             std::to_string(icon.size) + " PNG"
+                       : std::string("scalable SVG")) +
+            ", " + std::to_string(icon.bytes.size()) + " bytes\n";
+  for (const desktopFileType& type : desktop.fileTypes) {
+    text += "# desktop file-type: " + type.mimeType + " ";
+    for (size_t i = 0; i < type.patterns.size(); i++)
+      text += (i ? "," : "") + type.patterns[i];
+    if (!type.description.empty()) text += " (" + type.description + ")";
+    text += "\n";
+  }
+  return text;
 }
 
 }  // namespace
@@ -55,5 +85,5 @@ std::string createShowText(const char* path) {
   size_t entries = zipReader(path).entries().size();
   return text + "# " + std::to_string(entries) +
          (entries == 1 ? " entry" : " entries") + " in the archive\n" +
-         createRuntimeShowText(path);
+         createRuntimeShowText(path) + createDesktopShowText(path);
 }

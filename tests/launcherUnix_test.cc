@@ -698,6 +698,37 @@ TEST(launcherUnix, shellWithoutParametersSendsNothingAndStartsNothing) {
   EXPECT_EQ(std::vector<std::string>{}, instance.messages());
 }
 
+// "+OPEN", what a desktop entry runs: files go to a running instance as
+// with "+SHELL", but a launch that names none (from the menu) starts Java.
+TEST(launcherUnix, openForwardsFilesButStartsJavaWithoutAny) {
+  struct scenario {
+    std::vector<std::string> files;
+    bool forwarded;
+  };
+  const scenario scenarios[] = {
+      {{"/a.notes", "/b.notes"}, true},
+      {{}, false},
+  };
+  for (const scenario& s : scenarios) {
+    SCOPED_TRACE(s.files.size());
+    installation in;
+    localSocket instance(true);
+    writeFile(in.app + ".config",
+              in.standInConfig("socket " + std::to_string(instance.getPort()) +
+                               "\n"));
+    std::vector<std::string> argv{in.app, "+OPEN"};
+    argv.insert(argv.end(), s.files.begin(), s.files.end());
+
+    runResult result = runProgram(argv);
+
+    EXPECT_EQ(0, result.status) << result.out << result.err;
+    EXPECT_EQ(!s.forwarded, in.javaRan());
+    std::vector<std::string> sent;
+    for (const std::string& file : s.files) sent.push_back("open " + file);
+    EXPECT_EQ(sent, instance.messages());
+  }
+}
+
 TEST(launcherUnix, shellStartsJavaWhenNoInstanceListens) {
   struct scenario {
     const char* name;

@@ -31,6 +31,12 @@ bool endsWith(const std::string& text, const std::string& suffix) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+bool holdsControlByte(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7f) return true;
+  return false;
+}
+
 std::vector<std::string> words(const std::string& text) {
   const char* const kBlanks = " \t\r\n\f";
   std::vector<std::string> result;

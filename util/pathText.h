@@ -23,6 +23,10 @@ bool startsWith(const std::string& text, const std::string& prefix);
 // True when `text` ends with `suffix`.
 bool endsWith(const std::string& text, const std::string& suffix);
 
+// True when `text` holds a byte below 0x20 or DEL (a line break included),
+// which no directive value, desktop entry value or path in one holds.
+bool holdsControlByte(const std::string& text);
+
 // `text` without the characters of `blanks` at its start and end.
 std::string trimmed(const std::string& text, const char* blanks);
 

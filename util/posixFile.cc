@@ -109,14 +109,15 @@ std::string fileSignature(const std::string& path) {
          std::to_string((long long)status.st_mtim.tv_nsec);
 }
 
-bool replaceFile(const std::string& path, const std::string& text,
-                 bool durable) {
+bool replaceFile(const std::string& path, const std::string& text, bool durable,
+                 mode_t mode) {
   std::string name = path + ".XXXXXX";
   std::vector<char> pattern(name.begin(), name.end());
   pattern.push_back(0);
   fileDescriptor fd(createUniqueFile(pattern.data()));
   if (!fd.valid()) return false;
-  bool written = writeAll(fd.get(), text.data(), text.size()) &&
+  bool written = (mode == 0600 || fchmod(fd.get(), mode) == 0) &&
+                 writeAll(fd.get(), text.data(), text.size()) &&
                  (!durable || fsync(fd.get()) == 0) && fd.close() == 0 &&
                  rename(pattern.data(), path.c_str()) == 0;
   if (!written) {

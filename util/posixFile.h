@@ -61,11 +61,11 @@ std::string readSmallFile(const std::string& path);
 std::string fileSignature(const std::string& path);
 
 // Replaces `path` with a file holding `text`: the new file is written
-// beside it under a unique name (mode 0600), flushed to the disk first when
-// `durable`, then renamed over `path`, so that a reader sees either the old
-// file or the whole new one. False, with errno set and nothing left behind,
-// when any step fails.
-bool replaceFile(const std::string& path, const std::string& text,
-                 bool durable);
+// beside it under a unique name (mode `mode`, 0600 unless another is
+// given), flushed to the disk first when `durable`, then renamed over
+// `path`, so that a reader sees either the old file or the whole new one.
+// False, with errno set and nothing left behind, when any step fails.
+bool replaceFile(const std::string& path, const std::string& text, bool durable,
+                 mode_t mode = 0600);
 
 #endif

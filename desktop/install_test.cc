@@ -1,0 +1,202 @@
+#include "desktop/install.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "tests/support/testSupport.h"
+#include "util/directoryEntries.h"
+
+namespace {
+
+std::string pngOf(uint32_t side) {
+  std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (int i = 0; i < 2; i++)
+    for (int shift = 24; shift >= 0; shift -= 8)
+      bytes += (char)(side >> shift & 0xff);
+  return bytes + std::string(13, '\0');
+}
+
+carriedDesktop notes() {
+  carriedDesktop desktop;
+  desktop.appId = "com.example.Notes";
+  desktop.appName = "Notes";
+  desktop.icons.push_back({32, pngOf(32)});
+  desktop.icons.push_back({48, pngOf(48)});
+  desktop.fileTypes.push_back({"application/x-notes", {"*.notes"}, "Notes"});
+  return desktop;
+}
+
+// Every path below `root`, relative, directories ending in "/", sorted.
+void listTree(const std::string& root, const std::string& below,
+              std::vector<std::string>* paths) {
+  for (const std::string& name : directoryNames(root + below)) {
+    std::string path = below + name;
+    struct stat status;
+    if (lstat((root + path).c_str(), &status) != 0) continue;
+    if (S_ISDIR(status.st_mode)) {
+      paths->push_back(path + "/");
+      listTree(root, path + "/", paths);
+    } else {
+      paths->push_back(path);
+    }
+  }
+}
+
+std::vector<std::string> treeOf(const std::string& root) {
+  std::vector<std::string> paths;
+  listTree(root, "/", &paths);
+  return paths;
+}
+
+// Runs `fn` with PATH holding no desktop tool, so that the databases stay
+// as the test makes them.
+void withoutTools(const std::function<void()>& fn) {
+  std::string saved = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", "/nonexistent", 1);
+  fn();
+  setenv("PATH", saved.c_str(), 1);
+}
+
+}  // namespace
+
+TEST(install,
+     writesTheEntryIconsAndTypesAndUninstallLeavesTheDirectoryAsBefore) {
+  scratchDirectory dir;
+  std::string data = dir / "share";
+  mkdir(data.c_str(), 0755);
+  writeFile(data + "/applications-other.txt", "someone else's");
+  std::vector<std::string> before = treeOf(data);
+  withoutTools([&] {
+    std::vector<std::string> lines =
+        installDesktop(notes(), {"/opt/notes", true, "x.Main"}, data);
+    EXPECT_PRED2(contains, lines.back(),
+                 "note: gtk-update-icon-cache is not installed");
+  });
+  std::string entry =
+      readFile(data + "/applications/com.example.Notes.desktop");
+  EXPECT_PRED2(contains, entry, "Exec=/opt/notes +OPEN %F\n");
+  EXPECT_EQ(pngOf(48),
+            readFile(data + "/icons/hicolor/48x48/apps/com.example.Notes.png"));
+  EXPECT_EQ(pngOf(32),
+            readFile(data + "/icons/hicolor/32x32/apps/com.example.Notes.png"));
+  EXPECT_PRED2(contains,
+               readFile(data + "/mime/packages/com.example.Notes.xml"),
+               "<glob pattern=\"*.notes\"/>");
+  struct stat status;
+  ASSERT_EQ(0, stat((data + "/applications/com.example.Notes.desktop").c_str(),
+                    &status));
+  EXPECT_EQ(0644u, status.st_mode & 07777);
+
+  withoutTools([&] { uninstallDesktop("com.example.Notes", data); });
+  EXPECT_EQ(before, treeOf(data));
+  EXPECT_PRED2(contains, thrownMessage([&] {
+                 uninstallDesktop("com.example.Notes", data);
+               }),
+               "'com.example.Notes' is not installed in");
+}
+
+TEST(install, theLastOfTwoProgramsRemovedTakesTheDirectoriesTheFirstMade) {
+  scratchDirectory dir;
+  std::string data = dir / "share";
+  carriedDesktop tool;
+  tool.appId = "org.example.Tool";
+  tool.terminal = true;
+  withoutTools([&] {
+    installDesktop(tool, {"/opt/tool", false, ""}, data);
+    installDesktop(notes(), {"/opt/notes", false, ""}, data);
+    uninstallDesktop("org.example.Tool", data);
+    EXPECT_TRUE(fileExists(data + "/applications/com.example.Notes.desktop"));
+    uninstallDesktop("com.example.Notes", data);
+  });
+  EXPECT_FALSE(fileExists(data)) << testing::PrintToString(treeOf(data));
+}
+
+TEST(install, againAfterAMoveUpdatesTheEntryAndDropsWhatItNoLongerWrites) {
+  scratchDirectory dir;
+  std::string data = dir / "share";
+  withoutTools([&] {
+    installDesktop(notes(), {"/opt/notes", false, ""}, data);
+    carriedDesktop newer = notes();
+    newer.icons.erase(newer.icons.begin());  // the 32-pixel icon goes
+    std::vector<std::string> lines =
+        installDesktop(newer, {"/srv/notes 2", false, ""}, data);
+    EXPECT_NE(lines.end(),
+              std::find(lines.begin(), lines.end(),
+                        "removed " + data +
+                            "/icons/hicolor/32x32/apps/com.example.Notes.png"));
+  });
+  EXPECT_PRED2(contains,
+               readFile(data + "/applications/com.example.Notes.desktop"),
+               "Exec=\"/srv/notes 2\" %F\n");
+  EXPECT_FALSE(fileExists(data + "/icons/hicolor/32x32"));
+  withoutTools([&] { uninstallDesktop("com.example.Notes", data); });
+  EXPECT_FALSE(fileExists(data));
+}
+
+TEST(install, uninstallKeepsAnEntryThatTheUserChanged) {
+  scratchDirectory dir;
+  std::string data = dir / "share";
+  std::string entry = data + "/applications/com.example.Notes.desktop";
+  withoutTools([&] {
+    installDesktop(notes(), {"/opt/notes", false, ""}, data);
+    writeFile(entry, readFile(entry) + "NoDisplay=true\n");
+    std::vector<std::string> lines =
+        uninstallDesktop("com.example.Notes", data);
+    EXPECT_NE(
+        lines.end(),
+        std::find(lines.begin(), lines.end(),
+                  "kept " + entry + ": it was changed since it was written"));
+  });
+  EXPECT_PRED2(contains, readFile(entry), "NoDisplay=true\n");
+  EXPECT_FALSE(fileExists(data + "/mime/packages/com.example.Notes.xml"));
+}
+
+TEST(install, aFailedWriteNamesTheFileLeavesNoPartAndStaysRemovable) {
+  scratchDirectory dir;
+  std::string data = dir / "share";
+  mkdir(data.c_str(), 0755);
+  // Where the icons' directory should be, a file: the entry is written,
+  // the icons are not.
+  writeFile(data + "/icons", "in the way");
+  withoutTools([&] {
+    EXPECT_PRED2(
+        contains, thrownMessage([&] {
+          installDesktop(notes(), {"/opt/notes", false, ""}, data);
+        }),
+        "Unable to write into '" + data + "/icons': it is no directory");
+  });
+  for (const std::string& path : treeOf(data))
+    EXPECT_FALSE(contains(path, ".desktop.")) << path;  // no temporary left
+  withoutTools([&] { uninstallDesktop("com.example.Notes", data); });
+  EXPECT_EQ((std::vector<std::string>{"/icons"}), treeOf(data));
+}
+
+TEST(install, refusesARecordThatAnotherUserCouldHaveWritten) {
+  scratchDirectory dir;
+  std::string data = dir / "share";
+  withoutTools([&] {
+    installDesktop(notes(), {"/opt/notes", false, ""}, data);
+  });
+  std::string record = installRecordPath(data, "com.example.Notes");
+  chmod(record.c_str(), 0666);
+  EXPECT_PRED2(contains, thrownMessage([&] {
+                 uninstallDesktop("com.example.Notes", data);
+               }),
+               "Refusing the install record '" + record + "'");
+  EXPECT_TRUE(fileExists(data + "/applications/com.example.Notes.desktop"));
+}
+
+TEST(install, refusesAnIdThatIsNoSafeFileName) {
+  scratchDirectory dir;
+  carriedDesktop desktop = notes();
+  desktop.appId = "../../etc.x";
+  EXPECT_PRED2(contains, thrownMessage([&] {
+                 installDesktop(desktop, {"/opt/notes", false, ""}, dir / "d");
+               }),
+               "no valid application id");
+  EXPECT_FALSE(fileExists(dir / "d"));
+}
