@@ -6,14 +6,6 @@
 
 namespace {
 
-std::string pngOf(uint32_t side) {
-  std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-  for (int i = 0; i < 2; i++)
-    for (int shift = 24; shift >= 0; shift -= 8)
-      bytes += (char)(side >> shift & 0xff);
-  return bytes + std::string(13, '\0');
-}
-
 carriedDesktop notes() {
   carriedDesktop desktop;
   desktop.appId = "com.example.Notes";
@@ -23,7 +15,7 @@ carriedDesktop notes() {
   desktop.fileTypes.push_back(
       {"application/x-notes", {"*.notes", "*.nts"}, "Notes document"});
   desktop.fileTypes.push_back({"text/x-a", {"*.a"}, ""});
-  desktop.icons.push_back({48, pngOf(48)});
+  desktop.icons.push_back({48, pngHeaderOf(48, 48)});
   desktop.icons.push_back({0, "<svg/>"});
   return desktop;
 }

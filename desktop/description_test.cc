@@ -4,20 +4,6 @@
 
 #include "tests/support/testSupport.h"
 
-namespace {
-
-// The first 24 bytes of a PNG of `width` x `height` pixels: all that its
-// size is read from.
-std::string pngOf(uint32_t width, uint32_t height) {
-  std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-  for (uint32_t value : {width, height})
-    for (int shift = 24; shift >= 0; shift -= 8)
-      bytes += (char)(value >> shift & 0xff);
-  return bytes + std::string(13, '\0');
-}
-
-}  // namespace
-
 TEST(description, takesApplicationIdsInReverseDnsForm) {
   for (const char* id : {"com.example.Notes", "a.b", "org.my-app.Tool_2"})
     EXPECT_TRUE(isApplicationId(id)) << id;
@@ -59,11 +45,11 @@ TEST(description, refusesAFileTypeThatNamesNoTypeOrABadPattern) {
 
 TEST(description, readsPngSizesAndAnSvgAndRefusesOtherIcons) {
   scratchDirectory dir;
-  writeFile(dir / "48.png", pngOf(48, 48));
+  writeFile(dir / "48.png", pngHeaderOf(48, 48));
   writeFile(dir / "a.svg", "<?xml version=\"1.0\"?>\n<svg width=\"1\"/>");
-  writeFile(dir / "wide.png", pngOf(64, 48));
-  writeFile(dir / "8.png", pngOf(8, 8));
-  writeFile(dir / "1024.png", pngOf(1024, 1024));
+  writeFile(dir / "wide.png", pngHeaderOf(64, 48));
+  writeFile(dir / "8.png", pngHeaderOf(8, 8));
+  writeFile(dir / "1024.png", pngHeaderOf(1024, 1024));
   writeFile(dir / "fake.png", "GIF89a, not a PNG at all");
   writeFile(dir / "fake.svg", "no drawing here");
   EXPECT_EQ(48u, readIconFile(dir / "48.png").size);
@@ -87,9 +73,9 @@ TEST(description, readsPngSizesAndAnSvgAndRefusesOtherIcons) {
 
 TEST(description, needsAnIdAndAMenuIconForAWindowedProgram) {
   scratchDirectory dir;
-  writeFile(dir / "16.png", pngOf(16, 16));
-  writeFile(dir / "48.png", pngOf(48, 48));
-  writeFile(dir / "other48.png", pngOf(48, 48));
+  writeFile(dir / "16.png", pngHeaderOf(16, 16));
+  writeFile(dir / "48.png", pngHeaderOf(48, 48));
+  writeFile(dir / "other48.png", pngHeaderOf(48, 48));
   desktopRequest none;
   EXPECT_EQ("", checkDesktopRequest(none).appId);
 

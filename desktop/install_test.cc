@@ -12,20 +12,12 @@
 
 namespace {
 
-std::string pngOf(uint32_t side) {
-  std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-  for (int i = 0; i < 2; i++)
-    for (int shift = 24; shift >= 0; shift -= 8)
-      bytes += (char)(side >> shift & 0xff);
-  return bytes + std::string(13, '\0');
-}
-
 carriedDesktop notes() {
   carriedDesktop desktop;
   desktop.appId = "com.example.Notes";
   desktop.appName = "Notes";
-  desktop.icons.push_back({32, pngOf(32)});
-  desktop.icons.push_back({48, pngOf(48)});
+  desktop.icons.push_back({32, pngHeaderOf(32, 32)});
+  desktop.icons.push_back({48, pngHeaderOf(48, 48)});
   desktop.fileTypes.push_back({"application/x-notes", {"*.notes"}, "Notes"});
   return desktop;
 }
@@ -79,9 +71,9 @@ TEST(install,
   std::string entry =
       readFile(data + "/applications/com.example.Notes.desktop");
   EXPECT_PRED2(contains, entry, "Exec=/opt/notes +OPEN %F\n");
-  EXPECT_EQ(pngOf(48),
+  EXPECT_EQ(pngHeaderOf(48, 48),
             readFile(data + "/icons/hicolor/48x48/apps/com.example.Notes.png"));
-  EXPECT_EQ(pngOf(32),
+  EXPECT_EQ(pngHeaderOf(32, 32),
             readFile(data + "/icons/hicolor/32x32/apps/com.example.Notes.png"));
   EXPECT_PRED2(contains,
                readFile(data + "/mime/packages/com.example.Notes.xml"),

@@ -103,6 +103,14 @@ bool fileExists(const std::string& path) {
   return lstat(path.c_str(), &status) == 0;
 }
 
+std::string pngHeaderOf(uint32_t width, uint32_t height) {
+  std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (uint32_t value : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8)
+      bytes += (char)(value >> shift & 0xff);
+  return bytes + std::string(13, '\0');
+}
+
 std::string thrownMessage(const std::function<void()>& fn) {
   try {
     fn();

@@ -2,6 +2,7 @@
 #ifndef LAUNCHER_TESTS_SUPPORT_TESTSUPPORT_H
 #define LAUNCHER_TESTS_SUPPORT_TESTSUPPORT_H
 
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -81,6 +82,10 @@ class debugTrace {
   debugTrace(const debugTrace&) = delete;
   debugTrace& operator=(const debugTrace&) = delete;
 };
+
+// The first bytes of a PNG image of `width` x `height` pixels: its
+// signature and header chunk, all that its size is read from.
+std::string pngHeaderOf(uint32_t width, uint32_t height);
 
 // Runs `fn`; returns the owned message string it threw (freeing it), or
 // "<nothing thrown>".
