@@ -18,8 +18,8 @@ compopt() { :; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
-mkdir jdk-dir lib
-touch app.jar notes.txt lib/x.jar
+mkdir jdk-dir lib art
+touch app.jar notes.txt lib/x.jar art/notes.png art/notes.svg art/notes.txt
 
 failures=0
 # expect "COMMAND LINE" "CANDIDATES": the line is completed at its end.
@@ -43,12 +43,15 @@ expect() {
 
 expect "launcher-pack --ru" "--runtime"
 expect "launcher-pack --add-m" "--add-modules"
-expect "launcher-pack -o out --runtime " "auto jdk-dir keep lib"
+expect "launcher-pack -o out --runtime " "art auto jdk-dir keep lib"
 expect "launcher-pack -o out --runtime j" "jdk-dir"
-expect "launcher-pack -o " "app.jar jdk-dir lib notes.txt"
+expect "launcher-pack -o " "app.jar art jdk-dir lib notes.txt"
 expect "launcher-pack -o out lib/" "lib/x.jar"
 expect "launcher-pack --locales n" "none"
 expect "launcher-pack --mainclass " ""
+expect "launcher-pack --te" "--terminal"
+expect "launcher-pack --icon art/" "art/notes.png art/notes.svg"
+expect "launcher-pack --app-id " ""
 # Modules come from the JDK that --runtime names.
 expect "launcher-pack --runtime $jdk --add-modules java.net." "java.net.http"
 expect "launcher-pack --runtime=$jdk --add-modules java.sql,java.nam" \
