@@ -1,5 +1,7 @@
 #include "util/pathText.h"
 
+#include <cctype>
+
 std::string directoryOf(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -65,4 +67,22 @@ std::string trimmed(const std::string& text, const char* blanks) {
   size_t first = text.find_first_not_of(blanks);
   if (first == std::string::npos) return "";
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+int compareDottedNumbers(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    unsigned long x = 0, y = 0;
+    for (; i < a.size() && isdigit((unsigned char)a[i]); ++i)
+      x = x * 10 + (unsigned long)(a[i] - '0');
+    for (; j < b.size() && isdigit((unsigned char)b[j]); ++j)
+      y = y * 10 + (unsigned long)(b[j] - '0');
+    if (x != y) return x < y ? -1 : 1;
+    // Past the component's separator, or past whatever ended it.
+    i = a.find('.', i);
+    i = i == std::string::npos ? a.size() : i + 1;
+    j = b.find('.', j);
+    j = j == std::string::npos ? b.size() : j + 1;
+  }
+  return 0;
 }

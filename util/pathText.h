@@ -34,6 +34,12 @@ std::string trimmed(const std::string& text, const char* blanks);
 // line breaks and form feeds, in order (none for a blank text).
 std::vector<std::string> words(const std::string& text);
 
+// Compares two dotted version numbers ("2.17", "2.34") component by
+// component as numbers: negative, zero or positive as `a` is lower than,
+// equal to or higher than `b`. A missing component counts as 0; a
+// component stops at its first character other than a digit.
+int compareDottedNumbers(const std::string& a, const std::string& b);
+
 // The lines of `text`, each ended by CR LF, LF or CR (or by the end of the
 // text), without their terminators. A text that ends with a terminator
 // has no empty line after it.

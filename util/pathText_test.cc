@@ -50,3 +50,12 @@ TEST(pathText, splitsWordsAtEveryKindOfBlank) {
   EXPECT_EQ((list{"a", "bc", "d"}), words("  a\tbc \r\n\fd"));
   EXPECT_EQ((list{"-Xmx1g"}), words("-Xmx1g"));
 }
+
+TEST(pathText, comparesDottedNumbersAsNumbers) {
+  EXPECT_LT(compareDottedNumbers("2.9", "2.17"), 0);
+  EXPECT_GT(compareDottedNumbers("2.34", "2.4"), 0);
+  EXPECT_EQ(compareDottedNumbers("2.17", "2.17.0"), 0);
+  EXPECT_LT(compareDottedNumbers("2.17", "2.17.1"), 0);
+  EXPECT_GT(compareDottedNumbers("3", "2.41"), 0);
+  EXPECT_EQ(compareDottedNumbers("", "0"), 0);
+}

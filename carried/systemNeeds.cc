@@ -1,0 +1,89 @@
+#include "carried/systemNeeds.h"
+
+#include <algorithm>
+
+#include "archive/mappedFile.h"
+#include "util/pathText.h"
+#include "util/strings.h"
+
+const char kSystemNeedsEntry[] = "system-needs";
+
+std::string formatSystemNeeds(const systemNeeds& needs) {
+  std::string text = "architecture " + needs.architecture + "\n";
+  if (!needs.interpreter.empty())
+    text += "interpreter " + needs.interpreter + "\n";
+  if (!needs.glibc.empty()) text += "glibc " + needs.glibc + "\n";
+  std::vector<std::string> libraries = needs.systemLibraries;
+  std::sort(libraries.begin(), libraries.end());
+  for (const std::string& library : libraries)
+    text += "system-library " + library + "\n";
+  return text;
+}
+
+std::string parseSystemNeeds(const std::string& text, systemNeeds* needs) {
+  *needs = systemNeeds();
+  std::vector<std::string> lines = textLines(text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string where = "line " + std::to_string(i + 1) + ": ";
+    if (lines[i].empty()) continue;
+    size_t space = lines[i].find(' ');
+    if (space == std::string::npos || space + 1 == lines[i].size())
+      return where + "no value";
+    std::string key = lines[i].substr(0, space);
+    std::string value = lines[i].substr(space + 1);
+    if (holdsControlByte(value)) return where + "a control character";
+    if (key == "architecture") {
+      needs->architecture = value;
+    } else if (key == "interpreter") {
+      if (value[0] != '/') return where + "an interpreter that is no path";
+      needs->interpreter = value;
+    } else if (key == "glibc") {
+      if (value.find_first_not_of("0123456789.") != std::string::npos ||
+          value[0] == '.')
+        return where + "a C library version that is no version";
+      needs->glibc = value;
+    } else if (key == "system-library") {
+      if (value.find('/') != std::string::npos)
+        return where + "a library name with a '/'";
+      needs->systemLibraries.push_back(value);
+    }
+  }
+  if (needs->architecture.empty()) return "it names no architecture";
+  return "";
+}
+
+bool readCarriedSystemNeeds(const char* path, const runtimeRegion& region,
+                            systemNeeds* needs) {
+  mappedFile mapped(path);
+  if (!mapped.holds(region.start, region.length) ||
+      !mapped.holds(region.start + region.indexOffset, region.indexLength))
+    throwMessage("The Java runtime inside '%s' is damaged: the file is cut short",
+                 path);
+  const unsigned char* bytes = mapped.data() + region.start;
+  std::string damage;
+  std::vector<runtimeEntry> entries =
+      parseRuntimeIndex(bytes + region.indexOffset, region, &damage);
+  if (!damage.empty())
+    throwMessage("The Java runtime inside '%s' is damaged: %s", path,
+                 damage.c_str());
+  auto entry = std::find_if(
+      entries.begin(), entries.end(),
+      [](const runtimeEntry& e) { return e.name == kSystemNeedsEntry; });
+  if (entry == entries.end()) return false;
+  // A few hundred bytes in truth; more is no record this launcher wrote.
+  if (entry->directory || entry->size > 64 * 1024)
+    throwMessage("The Java runtime inside '%s' is damaged: '%s' is no record",
+                 path, kSystemNeedsEntry);
+  std::string text(entry->size, '\0');
+  std::vector<runtimeEntry> one(1, *entry);
+  damage = inflateRuntimeChunks(
+      bytes, region.length, one, region.chunkSize, 1,
+      [&](size_t, uint64_t offset, const unsigned char* data, size_t length) {
+        std::copy(data, data + length, &text[offset]);
+      });
+  if (damage.empty()) damage = parseSystemNeeds(text, needs);
+  if (!damage.empty())
+    throwMessage("The Java runtime inside '%s' is damaged: '%s': %s", path,
+                 kSystemNeedsEntry, damage.c_str());
+  return true;
+}

@@ -1,0 +1,44 @@
+#include "carried/systemNeeds.h"
+
+#include <gtest/gtest.h>
+
+TEST(systemNeeds, formatsAndParsesBack) {
+  systemNeeds needs;
+  needs.architecture = "x86-64";
+  needs.interpreter = "/lib64/ld-linux-x86-64.so.2";
+  needs.glibc = "2.34";
+  needs.systemLibraries = {"libz.so.1", "libX11.so.6"};
+  std::string text = formatSystemNeeds(needs);
+  EXPECT_EQ(
+      "architecture x86-64\ninterpreter /lib64/ld-linux-x86-64.so.2\n"
+      "glibc 2.34\nsystem-library libX11.so.6\nsystem-library libz.so.1\n",
+      text);
+  systemNeeds read;
+  ASSERT_EQ("", parseSystemNeeds(text + "later-key something\n", &read));
+  EXPECT_EQ("x86-64", read.architecture);
+  EXPECT_EQ("/lib64/ld-linux-x86-64.so.2", read.interpreter);
+  EXPECT_EQ("2.34", read.glibc);
+  EXPECT_EQ((std::vector<std::string>{"libX11.so.6", "libz.so.1"}),
+            read.systemLibraries);
+}
+
+TEST(systemNeeds, refusesDamagedRecords) {
+  struct {
+    const char* text;
+    const char* damage;
+  } cases[] = {
+      {"", "it names no architecture"},
+      {"glibc 2.17\n", "it names no architecture"},
+      {"architecture\n", "line 1: no value"},
+      {"architecture x86-64\ninterpreter lib/ld.so\n",
+       "line 2: an interpreter that is no path"},
+      {"architecture x86-64\nglibc 2.3x\n",
+       "line 2: a C library version that is no version"},
+      {"architecture x86-64\nsystem-library ../libz.so\n",
+       "line 2: a library name with a '/'"},
+  };
+  for (const auto& c : cases) {
+    systemNeeds needs;
+    EXPECT_EQ(c.damage, parseSystemNeeds(c.text, &needs)) << c.text;
+  }
+}
