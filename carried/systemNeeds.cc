@@ -57,8 +57,8 @@ bool readCarriedSystemNeeds(const char* path, const runtimeRegion& region,
   mappedFile mapped(path);
   if (!mapped.holds(region.start, region.length) ||
       !mapped.holds(region.start + region.indexOffset, region.indexLength))
-    throwMessage("The Java runtime inside '%s' is damaged: the file is cut short",
-                 path);
+    throwMessage(
+        "The Java runtime inside '%s' is damaged: the file is cut short", path);
   const unsigned char* bytes = mapped.data() + region.start;
   std::string damage;
   std::vector<runtimeEntry> entries =

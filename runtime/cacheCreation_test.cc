@@ -3,27 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "runtime/cacheFiles.h"
 #include "tests/support/testSupport.h"
-
-namespace {
-
-// Waits until `path` is gone: the creation removes its class list last.
-// False when that has not happened after several minutes.
-bool waitUntilGone(const std::string& path) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-  while (fileExists(path)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-}  // namespace
 
 // Whichever way a creation ends, it leaves no marker, list or partly made
 // archive behind, and only the outcome it reached: a failure of its own
@@ -66,7 +49,8 @@ TEST(cacheCreation, everyWayOutRemovesWhatItMade) {
     creation.listFile = list;
     creation.command = {"/bin/sh", "-c", s.script, "sh"};
     startCreation(creation);
-    ASSERT_TRUE(waitUntilGone(list));
+    // The creation removes its class list last.
+    ASSERT_TRUE(waitFor([&] { return !fileExists(list); }));
 
     std::vector<std::string> expected;
     if (s.expectArchive) {

@@ -6,10 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "tests/support/testSupport.h"
 
@@ -64,10 +61,7 @@ TEST(defaultClassArchive, dumpsWithoutTheLaunchsOptionsOrDirectory) {
   ASSERT_EQ(0, status);
 
   std::string archive = home + "/lib/server/classes.jsa";
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-  while (!fileExists(archive) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(fileExists(archive));
+  ASSERT_TRUE(waitFor([&] { return fileExists(archive); }));
   EXPECT_EQ(
       "/\nJAVA_TOOL_OPTIONS=unset\nJDK_JAVA_OPTIONS=unset\n_JAVA_OPTIONS="
       "unset\n"
@@ -102,16 +96,6 @@ void launchOnce(const std::string& home) {
   int status = 0;
   ASSERT_EQ(launch, waitpid(launch, &status, 0));
   ASSERT_EQ(0, status);
-}
-
-// Waits until `done` holds; false when it has not after several minutes.
-bool waitFor(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 }  // namespace

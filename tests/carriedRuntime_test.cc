@@ -492,13 +492,6 @@ TEST(carriedRuntime, aFullCacheEndsWithOneMessageAndLeavesNothing) {
 
 namespace {
 
-// Waits until `done` holds; false when it has not after several minutes, a
-// bound that only stops a stalled machine.
-bool waitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 15000 && !done(); i++) usleep(20000);
-  return done();
-}
-
 // The shell lines that wait until the default class-data archive's dump
 // in the program's cache `$1` has ended: an archive or a failure note is
 // there, and no dump holds its marker.

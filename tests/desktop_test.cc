@@ -12,9 +12,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
-#include <functional>
-#include <thread>
 
 #include "tests/support/testSupport.h"
 #include "util/pathText.h"
@@ -52,17 +49,6 @@ std::string missingTool(const std::vector<std::string>& tools) {
   for (const std::string& tool : tools)
     if (toolPath(tool).empty()) return tool;
   return "";
-}
-
-// Waits, up to a bound, until `reached` holds; returns whether it did.
-bool waitFor(const std::function<bool()>& reached, int seconds = 90) {
-  auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!reached()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
 }
 
 void putBigEndian(std::string* out, uint32_t value) {

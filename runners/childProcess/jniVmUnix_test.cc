@@ -712,24 +712,13 @@ std::string listedKey(const std::string& run, const std::string& cache) {
   return at == std::string::npos ? "" : run.substr(at + option.size(), 16);
 }
 
-// Waits until `state` holds, for at most a minute (a bound for a machine
-// that has stalled, not a time anything is expected to take). Returns
-// whether it holds.
-bool waitUntil(const std::function<bool()>& state) {
-  for (int i = 0; i < 6000; i++) {
-    if (state()) return true;
-    usleep(10000);
-  }
-  return state();
-}
-
 // Waits until the background creation of `key` in `cache` has ended with
 // the file `key` + `ending` (".jsa.ok" when it worked, ".failed" when not):
 // that file is there and the creation's marker, which goes last, is gone.
 bool creationEnded(const std::string& cache, const std::string& key,
                    const std::string& ending) {
   std::string base = cache + "/" + key;
-  return waitUntil([&] {
+  return waitFor([&] {
     return fileExists(base + ending) && !fileExists(base + ".creating");
   });
 }
@@ -902,7 +891,7 @@ TEST_F(jniVmUnixTest, startupCacheCreatesOneArchiveAtATime) {
   int held[2];
   ASSERT_EQ(0, pipe(held));
   std::string key = listedKey(launchWithCache(java, cache, runs), cache);
-  ASSERT_TRUE(waitUntil([&] { return fileExists(home + "/dump-started"); }));
+  ASSERT_TRUE(waitFor([&] { return fileExists(home + "/dump-started"); }));
   close(held[1]);
   fcntl(held[0], F_SETFL, O_NONBLOCK);
   char byte;

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -333,22 +334,33 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+bool waitFor(const std::function<bool()>& reached, int seconds) {
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!reached()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    usleep(20000);
+  }
+  return true;
+}
+
 std::vector<std::string> settledCache(const std::string& directory,
                                       const std::string& previousKey) {
   std::vector<std::string> files;
-  for (int i = 0; i < 9000; i++) {
-    files = directoryEntries(directory);
-    bool archive = false, working = false;
-    for (const std::string& name : files) {
-      if (name.size() > 16 && name.substr(16) == ".jsa.ok" &&
-          name.compare(0, 16, previousKey) != 0)
-        archive = true;
-      if (contains(name, ".classlist") || contains(name, ".creating"))
-        working = true;
-    }
-    if (archive && !working) break;
-    usleep(20000);
-  }
+  waitFor(
+      [&] {
+        files = directoryEntries(directory);
+        bool archive = false, working = false;
+        for (const std::string& name : files) {
+          if (name.size() > 16 && name.substr(16) == ".jsa.ok" &&
+              name.compare(0, 16, previousKey) != 0)
+            archive = true;
+          if (contains(name, ".classlist") || contains(name, ".creating"))
+            working = true;
+        }
+        return archive && !working;
+      },
+      180);
   return files;
 }
 

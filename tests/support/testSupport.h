@@ -56,6 +56,11 @@ bool hasRuntime(const std::string& home, const std::string& what);
 // True when `text` holds `part`.
 bool contains(const std::string& text, const std::string& part);
 
+// Waits until `reached` holds, testing it every 20 ms; returns false when
+// it still does not after `seconds`, a bound that only stops a stalled
+// machine.
+bool waitFor(const std::function<bool()>& reached, int seconds = 300);
+
 // Waits until the background creation in the start-up cache directory
 // `directory` has ended: the check file of an archive whose key is not
 // `previousKey` ("" for any) is there, and no class list or creation
