@@ -21,8 +21,7 @@ class elfReader {
     wide = ident[EI_CLASS] == ELFCLASS64;
     big = ident[EI_DATA] == ELFDATA2MSB;
     if (!wide && ident[EI_CLASS] != ELFCLASS32) damaged("an unknown class");
-    if (!big && ident[EI_DATA] != ELFDATA2LSB)
-      damaged("an unknown byte order");
+    if (!big && ident[EI_DATA] != ELFDATA2LSB) damaged("an unknown byte order");
   }
 
   [[noreturn]] void damaged(const char* what) const {
@@ -74,14 +73,22 @@ class elfReader {
 
 std::string machineName(uint64_t machine, bool big) {
   switch (machine) {
-    case EM_X86_64: return "x86-64";
-    case EM_AARCH64: return "aarch64";
-    case EM_386: return "i386";
-    case EM_ARM: return "arm";
-    case EM_RISCV: return "riscv64";
-    case EM_PPC64: return big ? "ppc64" : "ppc64le";
-    case EM_S390: return "s390x";
-    default: return "machine " + std::to_string(machine);
+    case EM_X86_64:
+      return "x86-64";
+    case EM_AARCH64:
+      return "aarch64";
+    case EM_386:
+      return "i386";
+    case EM_ARM:
+      return "arm";
+    case EM_RISCV:
+      return "riscv64";
+    case EM_PPC64:
+      return big ? "ppc64" : "ppc64le";
+    case EM_S390:
+      return "s390x";
+    default:
+      return "machine " + std::to_string(machine);
   }
 }
 
@@ -132,23 +139,47 @@ bool readElfDependencies(const std::string& path,
   std::vector<uint64_t> needed, runPaths, rPaths;
   uint64_t soname = 0;
   bool hasSoname = false;
-  for (uint64_t at = dynamicOffset; at + entrySize <= dynamicOffset + dynamicSize;
-       at += entrySize) {
+  for (uint64_t at = dynamicOffset;
+       at + entrySize <= dynamicOffset + dynamicSize; at += entrySize) {
     uint64_t tag = elf.address(at);
     uint64_t value = elf.address(at + entrySize / 2);
     if (tag == DT_NULL) break;
     switch (tag) {
-      case DT_STRTAB: strtab = value; hasStrtab = true; break;
-      case DT_STRSZ: strsz = value; break;
-      case DT_NEEDED: needed.push_back(value); break;
-      case DT_SONAME: soname = value; hasSoname = true; break;
-      case DT_RUNPATH: runPaths.push_back(value); hasRunPath = true; break;
-      case DT_RPATH: rPaths.push_back(value); break;
-      case DT_VERNEED: verneed = value; break;
-      case DT_VERNEEDNUM: verneedNum = value; break;
-      case DT_VERDEF: verdef = value; break;
-      case DT_VERDEFNUM: verdefNum = value; break;
-      default: break;
+      case DT_STRTAB:
+        strtab = value;
+        hasStrtab = true;
+        break;
+      case DT_STRSZ:
+        strsz = value;
+        break;
+      case DT_NEEDED:
+        needed.push_back(value);
+        break;
+      case DT_SONAME:
+        soname = value;
+        hasSoname = true;
+        break;
+      case DT_RUNPATH:
+        runPaths.push_back(value);
+        hasRunPath = true;
+        break;
+      case DT_RPATH:
+        rPaths.push_back(value);
+        break;
+      case DT_VERNEED:
+        verneed = value;
+        break;
+      case DT_VERNEEDNUM:
+        verneedNum = value;
+        break;
+      case DT_VERDEF:
+        verdef = value;
+        break;
+      case DT_VERDEFNUM:
+        verdefNum = value;
+        break;
+      default:
+        break;
     }
   }
   if (!hasStrtab) {

@@ -19,13 +19,13 @@ struct elfDependencies {
   // The ELF machine as a name: "x86-64", "aarch64", "i386", "arm",
   // "riscv64", "ppc64le", "ppc64", "s390x", else "machine N".
   std::string machine;
-  std::string interpreter;  // PT_INTERP; "" when there is none
-  std::string soname;       // DT_SONAME; "" when there is none
-  std::vector<std::string> needed;  // DT_NEEDED, in the file's order
+  std::string interpreter;            // PT_INTERP; "" when there is none
+  std::string soname;                 // DT_SONAME; "" when there is none
+  std::vector<std::string> needed;    // DT_NEEDED, in the file's order
   std::vector<std::string> runPaths;  // DT_RUNPATH or else DT_RPATH, split
-  std::vector<elfVersionNeed> versionNeeds;  // DT_VERNEED
+  std::vector<elfVersionNeed> versionNeeds;     // DT_VERNEED
   std::vector<std::string> versionDefinitions;  // DT_VERDEF, base included
-  bool dynamic = false;  // it has a dynamic section
+  bool dynamic = false;                         // it has a dynamic section
 };
 
 // Reads the ELF file at `path` into `dependencies`. Returns false when the
