@@ -654,12 +654,15 @@ TEST(carriedRuntime, javapathBesideTheProgramWins) {
 namespace {
 
 // Runs the program of `app` with `args` as root of another system: chrooted
-// into a writable overlay of the Debian root `root` (which stays unchanged),
-// or into an empty file system for `root` "", with this system's /proc and
-// /dev and the app's scratch directory at its own path. PATH is the
-// system's standard one; the cache and home are the app's.
+// into a writable overlay of the root `root` (a Debian root, or "/"; it
+// stays unchanged) with the files `removed` (a shell pattern under it, ""
+// for none) deleted, or into an empty file system for `root` "", with
+// this system's /proc and /dev and the app's scratch directory at its own
+// path. PATH is the system's standard one; the cache and home are the
+// app's.
 runResult runInRoot(const carriedApp& app, const std::string& root,
-                    const std::vector<std::string>& args) {
+                    const std::vector<std::string>& args,
+                    const std::string& removed = "") {
   std::string layer = app.dir / "layer";
   mkdir(layer.c_str(), 0700);
   runOptions options;
@@ -672,8 +675,8 @@ runResult runInRoot(const carriedApp& app, const std::string& root,
       "-m",
       "/bin/sh",
       "-ec",
-      "layer=$1 root=$2 dir=$3\n"
-      "shift 3\n"
+      "layer=$1 root=$2 dir=$3 removed=$4\n"
+      "shift 4\n"
       "PATH=/usr/sbin:/usr/bin:/sbin:/bin\n"
       "mount -t tmpfs none \"$layer\"\n"
       "mkdir \"$layer/root\"\n"
@@ -682,6 +685,7 @@ runResult runInRoot(const carriedApp& app, const std::string& root,
       "  mount -t overlay overlay -o \"lowerdir=$root,upperdir=$layer/upper,"
       "workdir=$layer/work\" \"$layer/root\"\n"
       "fi\n"
+      "[ -z \"$removed\" ] || rm -f \"$layer/root\"$removed\n"
       "mkdir -p \"$layer/root$dir\" \"$layer/root/proc\" \"$layer/root/dev\"\n"
       "mount --bind \"$dir\" \"$layer/root$dir\"\n"
       "mount -t proc proc \"$layer/root/proc\"\n"
@@ -692,6 +696,7 @@ runResult runInRoot(const carriedApp& app, const std::string& root,
       layer,
       root,
       app.dir.path(),
+      removed,
       app.exe};
   argv.insert(argv.end(), args.begin(), args.end());
   return runProgram(argv, options);
@@ -834,4 +839,22 @@ TEST(carriedRuntime, anOlderSystemIsToldBeforeExtracting) {
   ASSERT_EQ(1u, temurin.runtimes().size()) << ran.out;
   std::string home = temurin.programCache() + "/" + temurin.runtimes()[0];
   EXPECT_TRUE(contains(ran.out, fixtureOutput(home))) << ran.out;
+}
+
+// launcher-mac loads the runtime's Java VM library itself: where a library
+// that it needs is missing (this system with the C++ runtime deleted, in an
+// overlay), the message names that library.
+TEST(carriedRuntime, launcherMacNamesTheLibraryTheVmLacks) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to chroot";
+  if (LAUNCHER_SANITIZED) GTEST_SKIP() << "the sanitizers need the C++ runtime";
+  carriedApp app(LAUNCHER_MAC, java17Home());
+  ASSERT_EQ(0, app.packed.status) << app.packed.err;
+  runResult failed =
+      runInRoot(app, "/", {}, "/usr/lib/x86_64-linux-gnu/libstdc++.so.6*");
+  EXPECT_EQ(254, failed.status) << failed.out << failed.err;
+  EXPECT_TRUE(contains(failed.out,
+                       "/bin/java': it needs libstdc++.so.6, which this system "
+                       "lacks (libstdc++.so.6: cannot open shared object "
+                       "file"))
+      << failed.out << failed.err;
 }
