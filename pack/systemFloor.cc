@@ -175,10 +175,19 @@ std::string glibcFloorWarning(const systemNeeds& needs,
     named += (i ? ", " : "") + above[i].file + " (" + above[i].glibc + ")";
   if (above.size() > kNamedFiles)
     named += " and " + std::to_string(above.size() - kNamedFiles) + " more";
+  // The launcher image is named by its path, the runtime's files relative
+  // to the runtime.
+  bool launcher = false, runtime = false;
+  for (const glibcOfFile& file : above)
+    (file.file[0] == '/' ? launcher : runtime) = true;
   std::string text = "warning: the packed program needs glibc " + needs.glibc +
                      ", newer than " + minGlibc + " (--min-glibc)";
   if (!named.empty()) text += ", because of " + named;
-  return text +
-         "; it does not run on older systems. A runtime from a JDK built for "
-         "older systems would";
+  text += "; it does not run on older systems. ";
+  if (launcher && runtime)
+    return text +
+           "A runtime from a JDK built for older systems, and a launcher "
+           "built for them, would";
+  if (launcher) return text + "A launcher built for older systems would";
+  return text + "A runtime from a JDK built for older systems would";
 }

@@ -55,7 +55,10 @@ std::string describeSystemNeeds(const systemNeeds& needs);
 
 // The warning when `needs` asks for a newer C library than `minGlibc`
 // ("2.28"): names the files that raise it, highest first (the first few,
-// with their versions), and what would lower it. "" when it does not.
+// with their versions), and what would lower it: a runtime from a JDK
+// built for older systems, or a launcher built for them where the launcher
+// image (the file named by an absolute path) raises it. "" when it does
+// not.
 std::string glibcFloorWarning(const systemNeeds& needs,
                               const std::string& minGlibc);
 

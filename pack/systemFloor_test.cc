@@ -169,6 +169,19 @@ TEST(glibcFloorWarning, namesTheFilesThatRaiseTheFloor) {
   };
   for (const floorCase& c : cases)
     EXPECT_EQ(c.warning, glibcFloorWarning(needs, c.minGlibc)) << c.minGlibc;
+
+  // What would lower it: the launcher, named by its path, or both.
+  needs.glibcOf = {{"2.34", "/usr/bin/launcher-mac"}};
+  EXPECT_EQ(
+      "warning: the packed program needs glibc 2.34, newer than 2.28 "
+      "(--min-glibc), because of /usr/bin/launcher-mac (2.34); it does "
+      "not run on older systems. A launcher built for older systems "
+      "would",
+      glibcFloorWarning(needs, "2.28"));
+  needs.glibcOf.push_back({"2.29", "lib/libawt.so"});
+  EXPECT_TRUE(contains(glibcFloorWarning(needs, "2.28"),
+                       "A runtime from a JDK built for older systems, and a "
+                       "launcher built for them, would"));
   needs.glibc = "";
   EXPECT_EQ("", glibcFloorWarning(needs, "2.17"));
 }
