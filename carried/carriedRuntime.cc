@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "carried/runtimeExtraction.h"
+#include "carried/systemCheck.h"
+#include "carried/systemNeeds.h"
 #include "launch/javaVm.h"
 #include "launch/launchContext.h"
 #include "runtime/defaultClassArchive.h"
@@ -12,12 +14,49 @@
 #include "util/processGlobals.h"
 #include "util/strings.h"
 
+namespace {
+
+// For a carried runtime that cannot run here (`shortfall`): has `vm` look
+// for an installed runtime of the versions it asks for, else of the carried
+// runtime's feature release `version` or later, or throws the message that
+// says why there is none.
+void useInstalledRuntimeInstead(javaVm* vm, int version,
+                                const systemShortfall& shortfall) {
+  javaVersionRange wanted = vm->getJavaVersionRange();
+  if (!wanted.isSet()) wanted.min = version;
+  javaRuntimeChoice choice;
+  try {
+    choice = chooseJavaRuntime(vm->getJavaProgram(), wanted);
+  } catch (char* message) {
+    delete[] message;
+    throwMessage("%s", systemShortfallMessage(shortfall, wanted).c_str());
+  }
+  if (debug)
+    printf(
+        "runtime inside the program: not used, it %s; %s is used instead "
+        "(%s)\n",
+        shortfall.detail.c_str(), choice.program.c_str(),
+        wanted.describe().c_str());
+  vm->setJavaVersionRange(wanted);
+}
+
+}  // namespace
+
 void offerCarriedRuntime(javaVm* vm, const launchContext& launch) {
   // A launch that "javapath" decides does not even look.
   if (javaPathDecides(vm->getJavaProgram(), vm->getJavaVersionRange())) return;
   ownedString program(launch.createResolvedOwnPath());
   runtimeRegion region;
   if (!readCarriedRuntime(program.get(), &region)) return;
+  // Nothing is extracted for a runtime that cannot run here.
+  systemNeeds needs;
+  if (readCarriedSystemNeeds(program.get(), region, &needs)) {
+    systemShortfall shortfall = findSystemShortfall(needs, kOwnArchitecture);
+    if (shortfall.what != systemShortfall::none) {
+      useInstalledRuntimeInstead(vm, region.version, shortfall);
+      return;
+    }
+  }
   std::string passedOver;
   std::string directory = programCacheDirectory(program.get(), &passedOver);
   std::string why;  // each choice passed over, for the message

@@ -10,7 +10,12 @@ class javaVm;
 class launchContext;
 
 // When the launcher's own file carries a runtime and the configuration
-// does not decide the runtime by itself (javaPathDecides), makes sure it
+// does not decide the runtime by itself (javaPathDecides), first checks
+// what the runtime records that it needs of the system (systemCheck.h):
+// when this system falls short, nothing is extracted and `vm` asks for an
+// installed runtime instead ("javaversion", else the carried runtime's
+// feature release or later; "+DEBUG" says why), or the launch ends with
+// systemShortfallMessage when none is installed. Otherwise makes sure it
 // is extracted into the user's cache (programCacheDirectory, beside the
 // start-up cache) and
 // offers its java program to `vm` ahead of JAVA_HOME and PATH. A runtime

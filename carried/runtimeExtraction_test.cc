@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "carried/runtimeImage.h"
+#include "carried/systemNeeds.h"
 #include "tests/support/testSupport.h"
 
 namespace {
@@ -250,4 +251,34 @@ TEST_F(runtimeExtraction, aFileWithoutRegionCarriesNone) {
   EXPECT_FALSE(readCarriedRuntime((dir / "plain").c_str(), &r));
   writeFile(dir / "script", "#!/bin/sh\n", 0755);
   EXPECT_FALSE(readCarriedRuntime((dir / "script").c_str(), &r));
+}
+
+// The record of what the runtime needs is read from the program without
+// extracting anything; a runtime packed without one has none to read.
+TEST_F(runtimeExtraction, theRecordOfNeedsIsReadBeforeExtracting) {
+  systemNeeds needs;
+  EXPECT_FALSE(readCarriedSystemNeeds(program.c_str(), found(), &needs));
+
+  systemNeeds written;
+  written.architecture = "x86-64";
+  written.interpreter = "/lib64/ld-linux-x86-64.so.2";
+  written.glibc = "2.34";
+  written.systemLibraries = {"libz.so.1"};
+  written.glibcOf = {{"2.34", "bin/java"}};
+  writeRuntimeRegion(dir / "image", 17, dir / "recorded.region",
+                     formatSystemNeeds(written));
+  writeProgram(readFile(dir / "recorded.region"));
+  ASSERT_TRUE(readCarriedSystemNeeds(program.c_str(), found(), &needs));
+  EXPECT_EQ(formatSystemNeeds(written), formatSystemNeeds(needs));
+  EXPECT_EQ(std::vector<std::string>{}, directoryEntries(dir / "cache"));
+
+  // An image that holds a file of the record's name cannot get one.
+  writeFile(dir / "image/system-needs", "architecture x86-64\n");
+  EXPECT_EQ(
+      "the runtime image holds 'system-needs', the name of the record "
+      "of its needs",
+      thrownMessage([&] {
+        writeRuntimeRegion(dir / "image", 17, dir / "twice.region",
+                           formatSystemNeeds(written));
+      }));
 }

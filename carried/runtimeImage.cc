@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "carried/systemNeeds.h"
 #include "util/canonicalPath.h"
 #include "util/directoryEntries.h"
 #include "util/fileHandles.h"
@@ -27,6 +28,7 @@ namespace {
 struct imageEntry {
   std::string name;    // relative to the image
   std::string source;  // the file whose content it gets (links resolved)
+  const std::string* content = nullptr;  // else its content, held here
   bool directory = false;
   bool executable = false;
   uint64_t size = 0;
@@ -113,10 +115,16 @@ std::vector<deflatedChunk> deflateChunks(
     std::shared_ptr<unsigned char[]> output(new unsigned char[bound]);
     return [&, deflater, bound, input, output](size_t i) {
       const imageEntry& entry = entries[jobs[i].entry];
-      fileDescriptor fd(openFile(entry.source.c_str(), O_RDONLY));
-      ssize_t got = fd.valid() ? readAt(fd.get(), input.get(), jobs[i].length,
-                                        (off_t)jobs[i].offset)
-                               : -1;
+      ssize_t got = jobs[i].length;
+      if (entry.content) {
+        memcpy(input.get(), entry.content->data() + jobs[i].offset,
+               jobs[i].length);
+      } else {
+        fileDescriptor fd(openFile(entry.source.c_str(), O_RDONLY));
+        got = fd.valid() ? readAt(fd.get(), input.get(), jobs[i].length,
+                                  (off_t)jobs[i].offset)
+                         : -1;
+      }
       if (got != (ssize_t)jobs[i].length)
         throwMessage(
             "Unable to read '%s': %s", entry.source.c_str(),
@@ -133,12 +141,26 @@ std::vector<deflatedChunk> deflateChunks(
 }  // namespace
 
 void writeRuntimeRegion(const std::string& image, int version,
-                        const std::string& path) {
+                        const std::string& path,
+                        const std::string& needsRecord) {
   std::string realRoot = canonicalPathOf(image);
   if (realRoot.empty())
     throwMessage("Unable to read '%s': %s", image.c_str(), strerror(errno));
   std::vector<imageEntry> found;
   listImage(image, realRoot, "", &found);
+  if (!needsRecord.empty()) {
+    for (const imageEntry& entry : found)
+      if (entry.name == kSystemNeedsEntry)
+        throwMessage(
+            "the runtime image holds '%s', the name of the record "
+            "of its needs",
+            kSystemNeedsEntry);
+    imageEntry record;
+    record.name = kSystemNeedsEntry;
+    record.content = &needsRecord;
+    record.size = needsRecord.size();
+    found.push_back(record);
+  }
   std::sort(
       found.begin(), found.end(),
       [](const imageEntry& a, const imageEntry& b) { return a.name < b.name; });

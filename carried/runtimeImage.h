@@ -27,9 +27,12 @@ const int kRuntimeDeflateLevel = 9;
 // they lead to, so that extraction makes only directories and regular
 // files; a link that leads out of the image, or to a directory, and any
 // other kind of file are refused. Files keep whether their owner could
-// execute them. Throws an owned message string naming what failed.
+// execute them. A non-empty `needsRecord` (formatSystemNeeds) is stored as
+// the entry kSystemNeedsEntry, which the image itself must not hold.
+// Throws an owned message string naming what failed.
 void writeRuntimeRegion(const std::string& image, int version,
-                        const std::string& path);
+                        const std::string& path,
+                        const std::string& needsRecord = "");
 
 // A region checked whole: header, index, and every chunk inflated and
 // checked against its size and CRC (on every processor).

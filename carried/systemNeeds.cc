@@ -8,6 +8,17 @@
 
 const char kSystemNeedsEntry[] = "system-needs";
 
+namespace {
+
+// True when `value` is a dotted version: "2.34".
+bool isVersion(const std::string& value) {
+  return !value.empty() &&
+         value.find_first_not_of("0123456789.") == std::string::npos &&
+         value[0] != '.';
+}
+
+}  // namespace
+
 std::string formatSystemNeeds(const systemNeeds& needs) {
   std::string text = "architecture " + needs.architecture + "\n";
   if (!needs.interpreter.empty())
@@ -17,6 +28,8 @@ std::string formatSystemNeeds(const systemNeeds& needs) {
   std::sort(libraries.begin(), libraries.end());
   for (const std::string& library : libraries)
     text += "system-library " + library + "\n";
+  for (const glibcOfFile& file : needs.glibcOf)
+    text += "glibc-of " + file.glibc + " " + file.file + "\n";
   return text;
 }
 
@@ -38,14 +51,22 @@ std::string parseSystemNeeds(const std::string& text, systemNeeds* needs) {
       if (value[0] != '/') return where + "an interpreter that is no path";
       needs->interpreter = value;
     } else if (key == "glibc") {
-      if (value.find_first_not_of("0123456789.") != std::string::npos ||
-          value[0] == '.')
+      if (!isVersion(value))
         return where + "a C library version that is no version";
       needs->glibc = value;
     } else if (key == "system-library") {
       if (value.find('/') != std::string::npos)
         return where + "a library name with a '/'";
       needs->systemLibraries.push_back(value);
+    } else if (key == "glibc-of") {
+      size_t name = value.find(' ');
+      glibcOfFile file;
+      file.glibc = value.substr(0, name);
+      if (name == std::string::npos || name + 1 == value.size() ||
+          !isVersion(file.glibc))
+        return where + "no C library version and file";
+      file.file = value.substr(name + 1);
+      needs->glibcOf.push_back(file);
     }
   }
   if (needs->architecture.empty()) return "it names no architecture";

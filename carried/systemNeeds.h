@@ -12,6 +12,8 @@
 //   glibc 2.34
 //   system-library libX11.so.6
 //   system-library libGL.so.1
+//   glibc-of 2.34 lib/server/libjvm.so
+//   glibc-of 2.17 bin/java
 //
 // architecture: the ELF machine of the runtime's files ("x86-64",
 // "aarch64", "i386", "arm", "riscv64", "ppc64le", "s390x", or "machine N");
@@ -19,8 +21,11 @@
 // none does); glibc: the highest GLIBC_ symbol version any of them needs
 // (absent when they need no GNU C library); one system-library line for
 // each shared library they need that neither the runtime nor the C library
-// provides, in byte order. Lines of other keys are skipped, so that later
-// launchers can record more. Programs packed before the entry existed
+// provides, in byte order; one glibc-of line for each of its ELF files that
+// needs the GNU C library: the version that file needs, then its name in
+// the runtime (what launcher-pack names when the floor is higher than
+// asked). Lines of other keys are skipped, so that later launchers can
+// record more. Programs packed before the entry existed
 // carry none.
 #ifndef LAUNCHER_CARRIED_SYSTEMNEEDS_H
 #define LAUNCHER_CARRIED_SYSTEMNEEDS_H
@@ -33,11 +38,18 @@
 // The entry's name in the region (and so in the extracted runtime).
 extern const char kSystemNeedsEntry[];
 
+// One file's own need of the GNU C library.
+struct glibcOfFile {
+  std::string glibc;  // "2.34"
+  std::string file;   // "lib/server/libjvm.so", or a path outside a runtime
+};
+
 struct systemNeeds {
   std::string architecture;
   std::string interpreter;  // "" when none is named
   std::string glibc;        // "2.34"; "" when no GNU C library is needed
   std::vector<std::string> systemLibraries;  // sonames, in byte order
+  std::vector<glibcOfFile> glibcOf;          // in the order they were measured
 };
 
 // The entry's text for `needs`.

@@ -8,10 +8,12 @@ TEST(systemNeeds, formatsAndParsesBack) {
   needs.interpreter = "/lib64/ld-linux-x86-64.so.2";
   needs.glibc = "2.34";
   needs.systemLibraries = {"libz.so.1", "libX11.so.6"};
+  needs.glibcOf = {{"2.34", "lib/server/libjvm.so"}, {"2.17", "bin/my java"}};
   std::string text = formatSystemNeeds(needs);
   EXPECT_EQ(
       "architecture x86-64\ninterpreter /lib64/ld-linux-x86-64.so.2\n"
-      "glibc 2.34\nsystem-library libX11.so.6\nsystem-library libz.so.1\n",
+      "glibc 2.34\nsystem-library libX11.so.6\nsystem-library libz.so.1\n"
+      "glibc-of 2.34 lib/server/libjvm.so\nglibc-of 2.17 bin/my java\n",
       text);
   systemNeeds read;
   ASSERT_EQ("", parseSystemNeeds(text + "later-key something\n", &read));
@@ -20,6 +22,9 @@ TEST(systemNeeds, formatsAndParsesBack) {
   EXPECT_EQ("2.34", read.glibc);
   EXPECT_EQ((std::vector<std::string>{"libX11.so.6", "libz.so.1"}),
             read.systemLibraries);
+  ASSERT_EQ(2u, read.glibcOf.size());
+  EXPECT_EQ("2.17", read.glibcOf[1].glibc);
+  EXPECT_EQ("bin/my java", read.glibcOf[1].file);
 }
 
 TEST(systemNeeds, refusesDamagedRecords) {
@@ -36,6 +41,10 @@ TEST(systemNeeds, refusesDamagedRecords) {
        "line 2: a C library version that is no version"},
       {"architecture x86-64\nsystem-library ../libz.so\n",
        "line 2: a library name with a '/'"},
+      {"architecture x86-64\nglibc-of 2.34\n",
+       "line 2: no C library version and file"},
+      {"architecture x86-64\nglibc-of lib/libjava.so 2.34\n",
+       "line 2: no C library version and file"},
   };
   for (const auto& c : cases) {
     systemNeeds needs;

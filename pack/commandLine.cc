@@ -10,7 +10,7 @@ const char* const packUsage =
     "Usage: launcher-pack -o OUT [--launcher FILE] [--mainclass CLASS]\n"
     "                     [--vmparam OPTION]... [--startup-cache]\n"
     "                     [--directives FILE] [--max-inflated-size SIZE]\n"
-    "                     [--drop-class-path]\n"
+    "                     [--drop-class-path] [--min-glibc VERSION]\n"
     "                     [--runtime JDK|auto|keep [--add-modules M,...]\n"
     "                      [--locales all|none|TAG,...]\n"
     "                      [--allow-untrusted-jdk]]\n"
@@ -51,6 +51,8 @@ const char* const packUsage =
     "  --drop-class-path      leave out of the manifest's Class-Path also\n"
     "                         what is not packed, which the program would\n"
     "                         read from the machine it runs on\n"
+    "  --min-glibc VERSION    warn when the program needs a newer GNU C\n"
+    "                         library than this (default: 2.28)\n"
     "  --runtime JDK          carry a Java runtime linked from the JDK at\n"
     "                         this home directory (Java 11 or later, with\n"
     "                         jlink): the program then needs no Java\n"
@@ -82,8 +84,8 @@ const char* const packUsage =
     "                         repeated\n"
     "  --terminal             a command-line program: run in a terminal\n"
     "  --show FILE            print the directives that FILE carries, how\n"
-    "                         many entries its archive holds and the Java\n"
-    "                         runtime it carries\n"
+    "                         many entries its archive holds, the Java\n"
+    "                         runtime it carries and the systems it runs on\n"
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"
@@ -107,6 +109,7 @@ const optionField kValueOptions[] = {
     {"--vmparam", nullptr},
     {"--show", nullptr},
     {"--max-inflated-size", nullptr},
+    {"--min-glibc", nullptr},
     {"--runtime", nullptr},
     {"--add-modules", nullptr},
     {"--locales", nullptr},
@@ -264,6 +267,16 @@ class commandReader {
             "option '--max-inflated-size' takes a size in bytes, with K, M, "
             "G or T for binary multiples (as in 8G), not '%s'",
             value.c_str());
+      packing = true;
+    } else if (name == "--min-glibc") {
+      if (value.find_first_not_of("0123456789.") != std::string::npos ||
+          value.front() == '.' || value.back() == '.' ||
+          value.find("..") != std::string::npos)
+        throwMessage(
+            "option '--min-glibc' takes a C library version (as in 2.28), "
+            "not '%s'",
+            value.c_str());
+      command.request.minGlibc = value;
       packing = true;
     } else if (name == "--vmparam") {
       command.request.vmParams.push_back(value);

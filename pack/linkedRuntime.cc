@@ -20,6 +20,7 @@
 #include "pack/childCommand.h"
 #include "pack/jdkTrust.h"
 #include "pack/moduleChoice.h"
+#include "pack/systemFloor.h"
 #include "runtime/javaRuntimeSearch.h"
 #include "runtime/javaRuntimeVersion.h"
 #include "runtime/runtimeHome.h"
@@ -218,7 +219,7 @@ linkedRuntime::linkedRuntime(const runtimeRequest& request,
       std::find(chosen.begin(), chosen.end(), "jdk.localedata") != chosen.end();
   options = jlinkOptions(jdk.version, request.locales, localeData);
 
-  std::string keyText = "region 1 chunk " + std::to_string(kRuntimeChunkSize) +
+  std::string keyText = "region 2 chunk " + std::to_string(kRuntimeChunkSize) +
                         " level " + std::to_string(kRuntimeDeflateLevel) +
                         "\n" + jdkKeyText(jdk) + "modules " +
                         joined(chosen, ",") + "\noptions " +
@@ -359,7 +360,8 @@ void linkedRuntime::link(const std::string& target) {
   if (access((image + "/bin/java").c_str(), X_OK) != 0)
     throwMessage("jlink made no bin/java in '%s'", image.c_str());
   std::string made = work.path + "/runtime.region";
-  writeRuntimeRegion(image, jdk.version, made);
+  writeRuntimeRegion(image, jdk.version, made,
+                     formatSystemNeeds(measureRuntimeImage(image)));
   if (rename(made.c_str(), target.c_str()) != 0)
     throwMessage("Unable to create '%s': %s", target.c_str(), strerror(errno));
   if (!temporary) trimCache(cache, "runtime-", ".region", kKeptRegions);

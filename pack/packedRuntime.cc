@@ -61,6 +61,14 @@ packedRuntime::packedRuntime(const runtimeRequest& request,
     throwMessage("%s is cut short", what.c_str());
   bytes = file->data() + start;
   checkedRegion checked = checkRuntimeRegion(bytes, length, what);
+  std::string needsText = readRegionFile(bytes, checked, kSystemNeedsEntry);
+  if (!needsText.empty()) {
+    std::string damage = parseSystemNeeds(needsText, &record);
+    if (!damage.empty())
+      throwMessage("%s is not a whole Java runtime: '%s': %s", what.c_str(),
+                   kSystemNeedsEntry, damage.c_str());
+    recorded = true;
+  }
   told.push_back("runtime: " + describeRuntimeRegion(bytes, checked));
 }
 

@@ -10,13 +10,15 @@
 
 #include "archive/mappedFile.h"
 #include "carried/runtimeImage.h"
+#include "carried/systemNeeds.h"
 #include "pack/linkedRuntime.h"
 
 class packedRuntime {
  public:
   // `runtime` is "" (none), "keep", "auto" or a JDK's home; `jars` the
   // application (first) and its libraries. Checks the region whole before
-  // it is used. Throws an owned message string.
+  // it is used, and the record of its needs (systemNeeds.h) if it has one.
+  // Throws an owned message string.
   packedRuntime(const runtimeRequest& request,
                 const std::vector<std::string>& jars);
   packedRuntime(const packedRuntime&) = delete;
@@ -27,6 +29,9 @@ class packedRuntime {
   uint64_t size() const { return length; }
   // What packing tells the user about it.
   const std::vector<std::string>& notes() const { return told; }
+  // What it records of its needs of the system; null when there is no
+  // runtime or it records nothing (one kept from a program packed before).
+  const systemNeeds* needs() const { return recorded ? &record : nullptr; }
 
  private:
   std::unique_ptr<linkedRuntime> linked;
@@ -34,6 +39,8 @@ class packedRuntime {
   const unsigned char* bytes = nullptr;
   uint64_t length = 0;
   std::vector<std::string> told;
+  bool recorded = false;
+  systemNeeds record;
 };
 
 // True when the file at `path` carries a runtime region (whole or not).

@@ -233,6 +233,16 @@ std::vector<std::string> packLauncher(const packRequest& request) {
   if (!request.runtime.jdk.empty()) checkRuntimeLauncher(request.launcher);
   packedRuntime runtime(request.runtime, jarsOf(request));
   std::vector<std::string> notes = runtime.notes();
+  // A static launcher without a runtime needs nothing that is worth a line.
+  systemNeeds needs;
+  if (measureLauncherNeeds(runtime.needs(), request.launcher, &needs) &&
+      (runtime.size() || !needs.glibc.empty())) {
+    std::string line = describeSystemNeeds(needs);
+    if (runtime.size() && !runtime.needs()) line += kUnrecordedNeeds;
+    notes.push_back(line);
+    std::string warning = glibcFloorWarning(needs, request.minGlibc);
+    if (!warning.empty()) notes.push_back(warning);
+  }
   for (const std::string& note :
        writePacked(request, opened.jars, directives, runtime, desktopRegion))
     notes.push_back(note);

@@ -19,6 +19,7 @@
 #include "archive/zipReader.h"
 #include "desktop/description.h"
 #include "pack/linkedRuntime.h"
+#include "pack/systemFloor.h"
 
 // How much content the jars' entries may hold together, uncompressed,
 // unless the request says otherwise: far beyond any real application, far
@@ -43,6 +44,9 @@ struct packRequest {
   // --drop-class-path: the manifest's Class-Path loses what is not packed
   // too (planMerge).
   bool dropClassPath = false;
+  // --min-glibc: packing warns when the program needs a newer GNU C
+  // library than this.
+  std::string minGlibc = kDefaultMinGlibc;
   // --app-id and the options that describe the program on the desktop.
   desktopRequest desktop;
 };
@@ -57,8 +61,10 @@ struct packRequest {
 // (from the request, else from the jar's manifest unless the directives
 // file names one), a "vmparam" line for each option, then the lines of the
 // directives file. The same inputs give the same bytes. Returns the notes
-// for the user: what the runtime is and where it came from, what merging
-// left out.
+// for the user: what the runtime is and where it came from, the systems the
+// program runs on (describeSystemNeeds, of the launcher image and the
+// runtime's record) with a warning above request.minGlibc
+// (glibcFloorWarning), what merging left out.
 //
 // Before anything is inflated, each jar's entries are located and must not
 // overlap (zipReader::checkLayout), and the sizes that all entries declare

@@ -9,7 +9,9 @@
 #include "carried/desktopRegion.h"
 #include "carried/runtimeImage.h"
 #include "carried/runtimeRegion.h"
+#include "carried/systemNeeds.h"
 #include "pack/packedRuntime.h"
+#include "pack/systemFloor.h"
 #include "util/pathServices.h"
 #include "util/strings.h"
 
@@ -60,6 +62,22 @@ std::string createDesktopShowText(const std::string& path) {
   return text;
 }
 
+// The line "# runs on ..." of what the file at `path` needs of a system:
+// its launcher image's needs with those the runtime records; "" when the
+// file is no ELF program.
+std::string createNeedsShowText(const std::string& path) {
+  runtimeRegion region;
+  systemNeeds recorded;
+  bool carried = readCarriedRuntime(path.c_str(), &region);
+  bool known =
+      carried && readCarriedSystemNeeds(path.c_str(), region, &recorded);
+  systemNeeds needs;
+  if (!measureLauncherNeeds(known ? &recorded : nullptr, path, &needs))
+    return "";
+  return "# " + describeSystemNeeds(needs) +
+         (carried && !known ? kUnrecordedNeeds : "") + "\n";
+}
+
 }  // namespace
 
 std::string readCarriedDirectives(const char* path) {
@@ -83,7 +101,9 @@ std::string createShowText(const char* path) {
   std::string text = readCarriedDirectives(path);
   if (text.back() != '\n') text += '\n';
   size_t entries = zipReader(path).entries().size();
+  // The runtime is checked whole before its record of needs is read.
+  std::string runtime = createRuntimeShowText(path);
   return text + "# " + std::to_string(entries) +
          (entries == 1 ? " entry" : " entries") + " in the archive\n" +
-         createRuntimeShowText(path) + createDesktopShowText(path);
+         createNeedsShowText(path) + runtime + createDesktopShowText(path);
 }

@@ -12,8 +12,10 @@ std::string readCarriedDirectives(const char* path);
 
 // What "--show" prints for the file at `path`: its directives, ended by a
 // line feed, then the comment line "# N entries in the archive", then,
-// when it carries a Java runtime, "# carries a Java runtime: ..." (checked
-// whole first), then "# desktop ..." lines for what it carries for the
+// for an ELF program, "# runs on ..." (its launcher image's needs with
+// those its runtime records, describeSystemNeeds), then, when it carries a
+// Java runtime, "# carries a Java runtime: ..." (checked whole first), then
+// "# desktop ..." lines for what it carries for the
 // desktop (its id, name, icons, file types). Throws as readCarriedDirectives
 // does, when the archive cannot be read, and when the runtime is damaged.
 std::string createShowText(const char* path);

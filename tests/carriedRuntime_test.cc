@@ -643,3 +643,211 @@ TEST(carriedRuntime, javapathBesideTheProgramWins) {
       << result.out;
   EXPECT_TRUE(directoryEntries(app.cache).empty());
 }
+
+namespace {
+
+// Runs the program of `app` with `args` as root of another system: chrooted
+// into a writable overlay of the root `root` (a Debian root, or "/"; it
+// stays unchanged) with the files `removed` (a shell pattern under it, ""
+// for none) deleted, or into an empty file system for `root` "", with
+// this system's /proc and /dev and the app's scratch directory at its own
+// path. PATH is the system's standard one; the cache and home are the
+// app's.
+runResult runInRoot(const carriedApp& app, const std::string& root,
+                    const std::vector<std::string>& args,
+                    const std::string& removed = "") {
+  std::string layer = app.dir / "layer";
+  mkdir(layer.c_str(), 0700);
+  runOptions options;
+  options.environment = {"HOME=" + app.dir / "home",
+                         "XDG_CACHE_HOME=" + app.cache};
+  options.unset = {"JAVA_HOME"};
+  options.timeoutSeconds = 300;
+  std::vector<std::string> argv = {
+      "/usr/bin/unshare",
+      "-m",
+      "/bin/sh",
+      "-ec",
+      "layer=$1 root=$2 dir=$3 removed=$4\n"
+      "shift 4\n"
+      "PATH=/usr/sbin:/usr/bin:/sbin:/bin\n"
+      "mount -t tmpfs none \"$layer\"\n"
+      "mkdir \"$layer/root\"\n"
+      "if [ -n \"$root\" ]; then\n"
+      "  mkdir \"$layer/upper\" \"$layer/work\"\n"
+      "  mount -t overlay overlay -o \"lowerdir=$root,upperdir=$layer/upper,"
+      "workdir=$layer/work\" \"$layer/root\"\n"
+      "fi\n"
+      "[ -z \"$removed\" ] || rm -f \"$layer/root\"$removed\n"
+      "mkdir -p \"$layer/root$dir\" \"$layer/root/proc\" \"$layer/root/dev\"\n"
+      "mount --bind \"$dir\" \"$layer/root$dir\"\n"
+      "mount -t proc proc \"$layer/root/proc\"\n"
+      "mount --rbind /dev \"$layer/root/dev\"\n"
+      "export PATH=/usr/local/bin:/usr/bin:/bin\n"
+      "exec /usr/sbin/chroot \"$layer/root\" \"$@\"\n",
+      "inRoot",
+      layer,
+      root,
+      app.dir.path(),
+      removed,
+      app.exe};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProgram(argv, options);
+}
+
+// The line of launcher-pack's output `err` that starts with `start` after
+// its name, without the name; "" when there is none.
+std::string packedLine(const std::string& err, const std::string& start) {
+  for (const std::string& line : textLines(err))
+    if (line.rfind("launcher-pack: " + start, 0) == 0)
+      return line.substr(sizeof "launcher-pack: " - 1);
+  return "";
+}
+
+// The glibc version that packing names for `app`'s runtime.
+std::string packedGlibcFloor(const carriedApp& app) {
+  const std::string marker = "with glibc ";
+  size_t at = app.packed.err.find(marker);
+  if (at == std::string::npos) return "";
+  at += marker.size();
+  return app.packed.err.substr(at, app.packed.err.find(' ', at) - at);
+}
+
+}  // namespace
+
+// Packing measures what the program needs of a system and says it in one
+// line, which --show repeats from the record; a floor above --min-glibc is
+// a warning naming the files that raise it. Debian's JDK is built for its
+// own release; Temurin's for old systems.
+TEST(carriedRuntime, packingSaysWhichSystemsTheProgramRunsOn) {
+  carriedApp debian(LAUNCHER_UNIX, java17Home());
+  ASSERT_EQ(0, debian.packed.status) << debian.packed.err;
+  std::string floor = packedGlibcFloor(debian);
+  ASSERT_LE(0, compareDottedNumbers(floor, "2.34")) << debian.packed.err;
+  // Debian's runtime uses the system's zlib (and its C++ runtime).
+  std::string line = packedLine(debian.packed.err, "runs on ");
+  EXPECT_EQ(0u, line.find("runs on x86-64 Linux with glibc " + floor +
+                          " or later; needs from the system: "))
+      << line;
+  EXPECT_TRUE(contains(line, "libz.so.1")) << line;
+  // The files named first are those that need the floor itself, in byte
+  // order.
+  EXPECT_EQ(0u, packedLine(debian.packed.err, "warning: ")
+                    .find("warning: the packed program needs glibc " + floor +
+                          ", newer than 2.28 (--min-glibc), because of "
+                          "bin/java (" +
+                          floor + "), "))
+      << debian.packed.err;
+  EXPECT_TRUE(contains(debian.packed.err,
+                       "A runtime from a JDK built for older systems would\n"))
+      << debian.packed.err;
+  EXPECT_TRUE(contains(pack({"--show", debian.exe}).out, "# " + line + "\n"));
+
+  runResult allowed =
+      pack({"-o", debian.dir / "allowed", "--launcher", LAUNCHER_UNIX,
+            "--mainclass", "runtimeApp.Main", "--runtime", java17Home(),
+            "--min-glibc", floor, debian.dir / "app.jar"});
+  ASSERT_EQ(0, allowed.status) << allowed.err;
+  EXPECT_TRUE(contains(allowed.err, "launcher-pack: " + line + "\n"));
+  EXPECT_FALSE(contains(allowed.err, "warning")) << allowed.err;
+  runResult wrong = pack({"-o", debian.dir / "wrong", "--min-glibc", "2.x",
+                          debian.dir / "app.jar"});
+  EXPECT_EQ(2, wrong.status);
+  EXPECT_EQ(
+      "launcher-pack: option '--min-glibc' takes a C library version "
+      "(as in 2.28), not '2.x'\n",
+      wrong.err);
+
+  if (!hasRuntime(kJava25Home, "Temurin 25")) return;
+  carriedApp temurin(LAUNCHER_UNIX, kJava25Home);
+  ASSERT_EQ(0, temurin.packed.status) << temurin.packed.err;
+  EXPECT_TRUE(contains(temurin.packed.err,
+                       "launcher-pack: runs on x86-64 Linux with glibc 2.17 "
+                       "or later\n"))
+      << temurin.packed.err;
+  EXPECT_FALSE(contains(temurin.packed.err, "warning")) << temurin.packed.err;
+}
+
+// On an older system (Debian 11, C library 2.31) a runtime built for a
+// newer one is refused before anything is extracted, with one message and
+// status 254; where that system has a Java of its own that fits, the
+// program runs on it instead; a runtime built for old systems runs there.
+// Where there is no C library at all, the message says so.
+TEST(carriedRuntime, anOlderSystemIsToldBeforeExtracting) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to chroot";
+  std::string bullseye = debianRoot("bullseye", "bullseye");
+  if (bullseye.empty()) GTEST_SKIP() << "no Debian 11 root";
+  carriedApp debian(LAUNCHER_UNIX, java17Home());
+  ASSERT_EQ(0, debian.packed.status) << debian.packed.err;
+  std::string floor = packedGlibcFloor(debian);
+  ASSERT_NE("", floor) << debian.packed.err;
+
+  struct refusalCase {
+    const char* label;
+    std::string root;
+    std::string message;
+  };
+  const std::string install =
+      ". Install Java 17 or later, or ask for a build for older systems.\n";
+  const refusalCase refusals[] = {
+      {"Debian 11", bullseye,
+       "This program's Java runtime needs glibc " + floor +
+           " or later; this system has 2.31" + install},
+      {"no C library", "",
+       "This program's Java runtime needs the GNU C library (this system "
+       "has none)" +
+           install},
+  };
+  for (const refusalCase& c : refusals) {
+    SCOPED_TRACE(c.label);
+    runResult refused = runInRoot(debian, c.root, {});
+    EXPECT_EQ(254, refused.status) << refused.out << refused.err;
+    EXPECT_EQ(c.message, refused.out) << refused.err;
+    for (const std::string& name : directoryEntries(debian.programCache()))
+      EXPECT_EQ(std::string::npos, name.find("runtime-")) << name;
+  }
+
+  std::string withJava =
+      debianRoot("bullseye-java", "bullseye", {"openjdk-17-jre-headless"});
+  if (!withJava.empty()) {
+    runResult fellBack = runInRoot(debian, withJava, {"+DEBUG"});
+    EXPECT_EQ(0, fellBack.status) << fellBack.out << fellBack.err;
+    EXPECT_TRUE(contains(fellBack.out,
+                         "runtime inside the program: not used, it needs "
+                         "glibc " +
+                             floor + " or later; this system has 2.31; "))
+        << fellBack.out;
+    EXPECT_TRUE(contains(fellBack.out, "driver runtimeApp.FixtureDriver\n"))
+        << fellBack.out;
+    EXPECT_TRUE(contains(fellBack.out, "home /usr/lib/jvm/java-17-openjdk"))
+        << fellBack.out;
+    EXPECT_TRUE(debian.runtimes().empty());
+  }
+
+  if (!hasRuntime(kJava25Home, "Temurin 25")) return;
+  carriedApp temurin(LAUNCHER_UNIX, kJava25Home);
+  ASSERT_EQ(0, temurin.packed.status) << temurin.packed.err;
+  runResult ran = runInRoot(temurin, bullseye, {"+DEBUG"});
+  EXPECT_EQ(0, ran.status) << ran.out << ran.err;
+  ASSERT_EQ(1u, temurin.runtimes().size()) << ran.out;
+  std::string home = temurin.programCache() + "/" + temurin.runtimes()[0];
+  EXPECT_TRUE(contains(ran.out, fixtureOutput(home))) << ran.out;
+}
+
+// launcher-mac loads the runtime's Java VM library itself: where a library
+// that it needs is missing (this system with the C++ runtime deleted, in an
+// overlay), the message names that library.
+TEST(carriedRuntime, launcherMacNamesTheLibraryTheVmLacks) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to chroot";
+  if (LAUNCHER_SANITIZED) GTEST_SKIP() << "the sanitizers need the C++ runtime";
+  carriedApp app(LAUNCHER_MAC, java17Home());
+  ASSERT_EQ(0, app.packed.status) << app.packed.err;
+  runResult failed =
+      runInRoot(app, "/", {}, "/usr/lib/x86_64-linux-gnu/libstdc++.so.6*");
+  EXPECT_EQ(254, failed.status) << failed.out << failed.err;
+  EXPECT_TRUE(contains(failed.out,
+                       "/bin/java': it needs libstdc++.so.6, which this system "
+                       "lacks (libstdc++.so.6: cannot open shared object "
+                       "file"))
+      << failed.out << failed.err;
+}

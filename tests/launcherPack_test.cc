@@ -27,6 +27,10 @@ namespace {
 
 const char kMainClass[] = "packapp.PackApp";
 
+// What --show says of a program packed with the static launcher-unix and
+// no runtime.
+const char kStaticNeeds[] = "# runs on x86-64 Linux with any C library\n";
+
 // The offset of the central directory that the end record of `archive`
 // (without a comment) names.
 size_t centralDirectoryOffset(const std::string& archive) {
@@ -143,7 +147,7 @@ TEST_F(launcherPack, packedJarRunsItsManifestMainClass) {
     runResult shown = pack({"--show", out});
     EXPECT_EQ(0, shown.status) << shown.err;
     EXPECT_EQ("mainclass packapp.PackApp\nvmparam -Dpack.greeting=hi\n# " +
-                  std::string(entries) + " in the archive\n",
+                  std::string(entries) + " in the archive\n" + kStaticNeeds,
               shown.out);
   }
 }
@@ -217,7 +221,7 @@ TEST_F(launcherPack, showRoundTripsTheDirectives) {
   EXPECT_EQ(0, shown.status);
   EXPECT_EQ(std::string("mainclass packapp.PackApp\n") +
                 "vmparam -Dpack.greeting=a b\nvmparam -Xss2m\n" + fileText +
-                "\n# 3 entries in the archive\n",
+                "\n# 3 entries in the archive\n" + kStaticNeeds,
             shown.out);
   // "addparam" follows the parameters of the command line.
   runResult run = runProgram({dir / "app", "given"});
@@ -231,7 +235,9 @@ TEST_F(launcherPack, mainClassOfTheDirectivesFileNeedsNoManifest) {
       pack({"-o", dir / "app", "--directives", dir / "directives",
             std::string(FIXTURE_DIR) + "/packApp.jar"});
   ASSERT_EQ(0, packed.status) << packed.err;
-  EXPECT_EQ("mainclass packapp.PackApp\n# 3 entries in the archive\n",
+  EXPECT_EQ(std::string("mainclass packapp.PackApp\n# 3 entries in the "
+                        "archive\n") +
+                kStaticNeeds,
             pack({"--show", dir / "app"}).out);
   EXPECT_EQ("PackApp ran greeting=null\n", runProgram({dir / "app"}).out);
 }
@@ -699,7 +705,7 @@ TEST_F(launcherPackMerge, applicationAndLibraryRunFromOneFile) {
   runResult shown = pack({"--show", dir / "merged"});
   EXPECT_EQ("mainclass mergeapp.MergeApp\n# " +
                 std::to_string(merged.names.size()) +
-                " entries in the archive\n",
+                " entries in the archive\n" + kStaticNeeds,
             shown.out);
 }
 
@@ -960,7 +966,9 @@ TEST_F(launcherPack, jarOfSeventyThousandEntriesRunsFromOneFile) {
   zipListing listing = listArchive(dir / "launcher-unix");
   EXPECT_EQ("", listing.error);
   EXPECT_EQ((size_t)count + 2, listing.names.size());  // manifest, class
-  EXPECT_EQ("mainclass many.ManyEntries\n# 70002 entries in the archive\n",
+  EXPECT_EQ(std::string("mainclass many.ManyEntries\n# 70002 entries in the "
+                        "archive\n") +
+                kStaticNeeds,
             pack({"--show", dir / "launcher-unix"}).out);
 }
 

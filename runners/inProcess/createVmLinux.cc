@@ -10,6 +10,7 @@
 
 #include "runners/inProcess/jniVmMac.h"
 #include "runtime/javaRuntimeSearch.h"
+#include "runtime/loadFailure.h"
 #include "runtime/runtimeHome.h"
 #include "util/pathServices.h"
 #include "util/strings.h"
@@ -53,9 +54,15 @@ jniCreateVmFunction loadJniCreateVm(javaVm* vm) {
                  program);
   // Never closed: the VM lives until the process ends.
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL);
-  if (!handle)
-    throwMessage("Unable to load the Java VM of the runtime '%s': %s", program,
-                 dlerror());
+  if (!handle) {
+    std::string error = dlerror();
+    std::string explained = explainLoadFailure(error);
+    if (explained.empty())
+      throwMessage("Unable to load the Java VM of the runtime '%s': %s",
+                   program, error.c_str());
+    throwMessage("Unable to load the Java VM of the runtime '%s': %s (%s)",
+                 program, explained.c_str(), error.c_str());
+  }
   void* entry = dlsym(handle, "JNI_CreateJavaVM");
   if (!entry)
     throwMessage("Unable to load the Java VM of the runtime '%s': %s", program,

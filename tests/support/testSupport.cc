@@ -315,6 +315,22 @@ bool hasRuntime(const std::string& home, const std::string& what) {
   return false;
 }
 
+std::string debianRoot(const std::string& name, const std::string& suite,
+                       const std::vector<std::string>& packages) {
+  std::vector<std::string> argv = {
+      "/bin/bash", SOURCE_DIR "/scripts/debianRoot", name, suite};
+  argv.insert(argv.end(), packages.begin(), packages.end());
+  runOptions options;
+  options.timeoutSeconds = 1800;  // made once, downloaded from the network
+  runResult made = runProgram(argv, options);
+  std::string root = made.out.substr(0, made.out.find('\n'));
+  if (made.status == 0 && access((root + "/bin/sh").c_str(), X_OK) == 0)
+    return root;
+  printf("[ SKIPPED  ] the Debian root %s: %s\n", name.c_str(),
+         made.err.c_str());
+  return "";
+}
+
 runOptions withJavaHome() {
   runOptions options;
   options.environment = {"JAVA_HOME=" + javaHomeOf(JAVA_PROGRAM)};

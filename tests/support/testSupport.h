@@ -53,6 +53,13 @@ extern const char kJava25Home[];
 // the run says what it passed over.
 bool hasRuntime(const std::string& home, const std::string& what);
 
+// The path of the minimal Debian root `name` of the release `suite` with
+// `packages`, made by scripts/debianRoot (once: it is cached); "" when it
+// cannot be had (not root, no network), after a "[ SKIPPED  ]" line that
+// says why.
+std::string debianRoot(const std::string& name, const std::string& suite,
+                       const std::vector<std::string>& packages = {});
+
 // True when `text` holds `part`.
 bool contains(const std::string& text, const std::string& part);
 

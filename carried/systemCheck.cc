@@ -1,0 +1,162 @@
+#include "carried/systemCheck.h"
+
+#include <string.h>
+#include <sys/stat.h>
+
+#include "archive/elfDependencies.h"
+#include "archive/mappedFile.h"
+#include "util/pathText.h"
+
+// What a user reads when the carried runtime cannot run here.
+namespace {
+
+const char kMessageStart[] = "This program's Java runtime ";
+const char kNeedsGlibc[] = "needs glibc %s or later; this system has %s";
+const char kNeedsAnyGlibc[] = "needs the GNU C library (this system has none)";
+const char kOtherArchitecture[] = "is built for %s; this system runs %s";
+const char kNoInterpreter[] =
+    "needs the program loader %s, which this system lacks";
+const char kInstall[] = ". Install %s, or ask for a build for %s.";
+const char kOlderSystems[] = "older systems";
+const char kThisSystem[] = "this system";
+
+// `format` with its "%s" replaced by `a`, then `b`.
+std::string filled(const char* format, const std::string& a,
+                   const std::string& b = "") {
+  std::string text = format;
+  size_t at = text.find("%s");
+  if (at == std::string::npos) return text;
+  text.replace(at, 2, a);
+  at = text.find("%s", at + a.size());
+  if (at != std::string::npos) text.replace(at, 2, b);
+  return text;
+}
+
+// The Debian multiarch directory name of `architecture`: where its
+// libraries lie on a system that holds several.
+std::string multiarchName(const std::string& architecture) {
+  static const struct {
+    const char* machine;
+    const char* multiarch;
+  } kNames[] = {
+      {"x86-64", "x86_64-linux-gnu"},   {"aarch64", "aarch64-linux-gnu"},
+      {"i386", "i386-linux-gnu"},       {"arm", "arm-linux-gnueabihf"},
+      {"riscv64", "riscv64-linux-gnu"}, {"ppc64le", "powerpc64le-linux-gnu"},
+      {"ppc64", "powerpc64-linux-gnu"}, {"s390x", "s390x-linux-gnu"},
+  };
+  for (const auto& name : kNames)
+    if (architecture == name.machine) return name.multiarch;
+  return "";
+}
+
+// The release that the C library at `path` states in its banner ("... stable
+// release version 2.31."); "" when it states none.
+std::string releaseOf(const std::string& path) {
+  static const char kBanner[] = "release version ";
+  try {
+    mappedFile file(path);
+    const char* bytes = reinterpret_cast<const char*>(file.data());
+    const void* found = memmem(bytes, file.size(), kBanner, sizeof kBanner - 1);
+    if (!found) return "";
+    const char* start = static_cast<const char*>(found) + sizeof kBanner - 1;
+    const char* end = start;
+    const char* limit = bytes + file.size();
+    while (end < limit && ((*end >= '0' && *end <= '9') || *end == '.')) end++;
+    std::string release(start, end);
+    while (!release.empty() && release.back() == '.') release.pop_back();
+    return release;
+  } catch (char* message) {
+    delete[] message;
+    return "";
+  }
+}
+
+}  // namespace
+
+#if defined(__x86_64__)
+const char kOwnArchitecture[] = "x86-64";
+#elif defined(__aarch64__)
+const char kOwnArchitecture[] = "aarch64";
+#elif defined(__i386__)
+const char kOwnArchitecture[] = "i386";
+#elif defined(__arm__)
+const char kOwnArchitecture[] = "arm";
+#elif defined(__riscv) && __riscv_xlen == 64
+const char kOwnArchitecture[] = "riscv64";
+#elif defined(__powerpc64__) && defined(__LITTLE_ENDIAN__)
+const char kOwnArchitecture[] = "ppc64le";
+#elif defined(__powerpc64__)
+const char kOwnArchitecture[] = "ppc64";
+#elif defined(__s390x__)
+const char kOwnArchitecture[] = "s390x";
+#else
+const char kOwnArchitecture[] = "unknown";
+#endif
+
+systemGlibc findSystemGlibc(const std::string& root,
+                            const std::string& architecture) {
+  std::string multiarch = multiarchName(architecture);
+  std::vector<std::string> places;
+  if (!multiarch.empty()) {
+    places.push_back("/lib/" + multiarch);
+    places.push_back("/usr/lib/" + multiarch);
+  }
+  for (const char* place : {"/lib64", "/usr/lib64", "/lib", "/usr/lib"})
+    places.push_back(place);
+  for (const std::string& place : places) {
+    std::string path = root + place + "/libc.so.6";
+    elfDependencies libc;
+    try {
+      if (!readElfDependencies(path, &libc)) continue;
+    } catch (char* message) {
+      // Missing, unreadable or damaged: the loader would pass it over too.
+      delete[] message;
+      continue;
+    }
+    if (libc.machine != architecture) continue;
+    systemGlibc found;
+    found.path = path;
+    found.defines = highestVersion(libc.versionDefinitions, "GLIBC_");
+    found.release = releaseOf(path);
+    if (found.release.empty()) found.release = found.defines;
+    return found;
+  }
+  return systemGlibc();
+}
+
+systemShortfall findSystemShortfall(const systemNeeds& needs,
+                                    const std::string& architecture) {
+  systemShortfall found;
+  if (needs.architecture != architecture) {
+    found.what = systemShortfall::architecture;
+    found.detail = filled(kOtherArchitecture, needs.architecture, architecture);
+    return found;
+  }
+  if (!needs.glibc.empty()) {
+    systemGlibc have = findSystemGlibc("", architecture);
+    if (have.path.empty() ||
+        compareDottedNumbers(needs.glibc, have.defines) > 0) {
+      found.what = systemShortfall::glibc;
+      found.detail = have.path.empty()
+                         ? std::string(kNeedsAnyGlibc)
+                         : filled(kNeedsGlibc, needs.glibc, have.release);
+      return found;
+    }
+  }
+  struct stat status;
+  if (!needs.interpreter.empty() &&
+      (stat(needs.interpreter.c_str(), &status) != 0 ||
+       !S_ISREG(status.st_mode))) {
+    found.what = systemShortfall::interpreter;
+    found.detail = filled(kNoInterpreter, needs.interpreter);
+  }
+  return found;
+}
+
+std::string systemShortfallMessage(const systemShortfall& shortfall,
+                                   const javaVersionRange& wanted) {
+  return kMessageStart + shortfall.detail +
+         filled(kInstall, wanted.describe(),
+                shortfall.what == systemShortfall::glibc ? kOlderSystems
+                                                         : kThisSystem);
+}
