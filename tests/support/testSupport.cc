@@ -314,6 +314,22 @@ bool hasRuntime(const std::string& home, const std::string& what) {
   return false;
 }
 
+std::string debianRoot(const std::string& name, const std::string& suite,
+                       const std::vector<std::string>& packages) {
+  std::vector<std::string> argv = {LAUNCHER_SOURCE_DIR "/scripts/debianRoot",
+                                   name, suite};
+  argv.insert(argv.end(), packages.begin(), packages.end());
+  runOptions options;
+  options.timeoutSeconds = 1800;
+  runResult made = runProgram(argv, options);
+  std::string path = made.out;
+  while (!path.empty() && path.back() == '\n') path.pop_back();
+  if (made.status == 0 && !path.empty()) return path;
+  printf("[ SKIPPED  ] no Debian %s root: %s\n", suite.c_str(),
+         made.err.c_str());
+  return "";
+}
+
 runOptions withJavaHome() {
   runOptions options;
   options.environment = {"JAVA_HOME=" + javaHomeOf(JAVA_PROGRAM)};

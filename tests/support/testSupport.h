@@ -53,6 +53,13 @@ extern const char kJava25Home[];
 // the run says what it passed over.
 bool hasRuntime(const std::string& home, const std::string& what);
 
+// The path of the minimal Debian root `name` of release `suite` with the
+// `packages`, made once by scripts/debianRoot and kept for later runs;
+// "" when it cannot be had (not root, no network, no debootstrap), after
+// printing a "[ SKIPPED  ] <why>" line: the caller then skips.
+std::string debianRoot(const std::string& name, const std::string& suite,
+                       const std::vector<std::string>& packages = {});
+
 // True when `text` holds `part`.
 bool contains(const std::string& text, const std::string& part);
 
