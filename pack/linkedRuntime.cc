@@ -20,6 +20,8 @@
 #include "pack/childCommand.h"
 #include "pack/jdkTrust.h"
 #include "pack/moduleChoice.h"
+#include "pack/packedRuntime.h"
+#include "pack/systemLibraries.h"
 #include "runtime/javaRuntimeSearch.h"
 #include "runtime/javaRuntimeVersion.h"
 #include "runtime/runtimeHome.h"
@@ -208,7 +210,8 @@ jdkHome findJdk(const std::string& jdk) {
 
 linkedRuntime::linkedRuntime(const runtimeRequest& request,
                              const std::vector<std::string>& jars)
-    : jdk(findJdk(request.jdk)) {
+    : jdk(findJdk(request.jdk)),
+      carryLibraries(request.carrySystemLibraries) {
   std::string untrusted = checkJdkTrust(jdk.home, request.allowUntrustedJdk);
   if (!untrusted.empty()) told.push_back(untrusted);
   checkLocales(request.locales.empty() ? "all" : request.locales);
@@ -222,7 +225,8 @@ linkedRuntime::linkedRuntime(const runtimeRequest& request,
                         " level " + std::to_string(kRuntimeDeflateLevel) +
                         "\n" + jdkKeyText(jdk) + "modules " +
                         joined(chosen, ",") + "\noptions " +
-                        joined(options, " ") + "\n";
+                        joined(options, " ") + "\nsystem-libraries " +
+                        (carryLibraries ? "carry" : "leave") + "\n";
   region = cache + "/runtime-" + hashText(keyText) + ".region";
   privateFileCheck check = checkPrivateFile(region);
   if (check.found == privateFileCheck::trusted) {
@@ -358,6 +362,19 @@ void linkedRuntime::link(const std::string& target) {
                  firstLine(linked.err + "\n" + linked.out).c_str());
   if (access((image + "/bin/java").c_str(), X_OK) != 0)
     throwMessage("jlink made no bin/java in '%s'", image.c_str());
+  if (carryLibraries) {
+    std::vector<carriedLibrary> carried = carrySystemLibraries(image, &told);
+    uint64_t size = 0;
+    std::vector<std::string> names;
+    for (const carriedLibrary& library : carried) {
+      size += library.size;
+      names.push_back(library.soname);
+    }
+    if (!carried.empty())
+      told.push_back("runtime: carries " + std::to_string(carried.size()) +
+                     " system libraries (" + megabytes(size) +
+                     "): " + joined(names, ", "));
+  }
   std::string made = work.path + "/runtime.region";
   writeRuntimeRegion(image, jdk.version, made);
   if (rename(made.c_str(), target.c_str()) != 0)
