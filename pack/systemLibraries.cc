@@ -45,6 +45,19 @@ const char* const kSystemOwned[] = {
     // sound
     "libasound", "libpulse"};
 
+// The libraries that a runtime's own library loads by name while it runs
+// (dlopen) rather than through its needs, and that are carried with it:
+// the JDK's font code draws text only through fontconfig. What else the
+// JDK loads so (printing, the desktop's toolkit, smart cards) belongs to
+// the system's services and desktop.
+const struct {
+  const char* loader;
+  const char* loaded;
+} kLoadedByName[] = {
+    {"libawt_headless.so", "libfontconfig.so.1"},
+    {"libawt_xawt.so", "libfontconfig.so.1"},
+};
+
 // The name up to ".so" ("libX11.so.6" -> "libX11"); the name when it has
 // none.
 std::string stem(const std::string& soname) {
@@ -101,9 +114,13 @@ void findElfFiles(const std::string& image, const std::string& relative,
     if (!S_ISREG(status.st_mode)) continue;
     neededBy file;
     file.path = path;
-    if (readElfDependencies(path, &file.dependencies) &&
-        file.dependencies.dynamic)
-      found->push_back(file);
+    if (!readElfDependencies(path, &file.dependencies) ||
+        !file.dependencies.dynamic)
+      continue;
+    for (const auto& byName : kLoadedByName)
+      if (entry.name == byName.loader)
+        file.dependencies.needed.push_back(byName.loaded);
+    found->push_back(file);
   }
 }
 
@@ -305,7 +322,13 @@ std::vector<carriedLibrary> parseCarriedLibraries(const std::string& text) {
 
 std::string describeCarriedLibrary(const carriedLibrary& library,
                                    bool licenceCarried) {
-  std::string text = library.soname + ", " + megabytes(library.size);
+  std::string size;
+  if (library.size < 1000000) {
+    size = std::to_string((library.size + 500) / 1000) + " kB";
+  } else {
+    size = megabytes(library.size);
+  }
+  std::string text = library.soname + ", " + size;
   if (library.package.empty()) return text + ", package unknown";
   text += ", from " + library.package;
   if (licenceCarried)

@@ -49,8 +49,8 @@ std::string findSystemLibrary(const std::string& soname,
                               const std::string& origin);
 
 // Copies into `image` (a runtime image that jlink made) every shared
-// library that its ELF files need and that neither the image holds nor
-// the system owns, following the copies' own needs, each under its soname
+// library that its ELF files need (and libfontconfig, which the JDK's font
+// code loads by name) and that neither the image holds nor the system owns, following the copies' own needs, each under its soname
 // in lib/, with the record (kCarriedLibrariesEntry) and, where the packing
 // machine's package manager names the package, its copyright file in
 // kCarriedLegalDirectory. Only files that the user or root owns and that
@@ -66,10 +66,10 @@ std::vector<carriedLibrary> carrySystemLibraries(
 std::string formatCarriedLibraries(const std::vector<carriedLibrary>& libraries);
 std::vector<carriedLibrary> parseCarriedLibraries(const std::string& text);
 
-// What "--show" says about one carried library: "libz.so.1, 0.1 MB, from
+// What "--show" says about one carried library: "libz.so.1, 121 kB, from
 // zlib1g (licence: legal/system-libraries/zlib1g)" when `licenceCarried`,
-// without the part in parentheses otherwise, or "libz.so.1, 0.1 MB,
-// package unknown".
+// without the part in parentheses otherwise, or "libz.so.1, 121 kB,
+// package unknown"; sizes of a million bytes and more as "2.2 MB".
 std::string describeCarriedLibrary(const carriedLibrary& library,
                                    bool licenceCarried);
 

@@ -5,9 +5,11 @@
 #include <dlfcn.h>
 #include <sys/utsname.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "archive/elfDependencies.h"
 #include "runners/inProcess/jniVmMac.h"
 #include "runtime/javaRuntimeSearch.h"
 #include "runtime/runtimeHome.h"
@@ -42,6 +44,33 @@ std::string findJvmLibrary(const std::string& program) {
   return "";
 }
 
+// Loads, by their paths, the libraries in the runtime's lib/ directory
+// (`directory`) that the library `path` needs, theirs first: the shared
+// libraries that launcher-pack carries with a runtime (libstdc++ for
+// Debian's libjvm, say). The runtime's own programs find them there through
+// their run path, which libjvm, loaded by this program, has none of; once
+// loaded, a library serves every later need of its name. One that fails to
+// load is left for the loading of libjvm to name.
+void loadCarriedNeeds(const std::string& path, const std::string& directory,
+                      std::set<std::string>* visited) {
+  elfDependencies dependencies;
+  try {
+    if (!readElfDependencies(path, &dependencies)) return;
+  } catch (char* message) {
+    ownedString guard(message);
+    return;
+  }
+  for (const std::string& soname : dependencies.needed) {
+    std::string carried = directory + "/" + soname;
+    if (soname.find('/') != std::string::npos || !visited->insert(soname).second ||
+        !testFile(carried.c_str()))
+      continue;
+    loadCarriedNeeds(carried, directory, visited);
+    // Never closed: the VM that needs it lives until the process ends.
+    dlopen(carried.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  }
+}
+
 }  // namespace
 
 jniCreateVmFunction loadJniCreateVm(javaVm* vm) {
@@ -51,6 +80,8 @@ jniCreateVmFunction loadJniCreateVm(javaVm* vm) {
   if (library.empty())
     throwMessage("The Java runtime '%s' has no Java VM library (libjvm.so).",
                  program);
+  std::set<std::string> visited;
+  loadCarriedNeeds(library, runtimeHomeOfProgram(program) + "/lib", &visited);
   // Never closed: the VM lives until the process ends.
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL);
   if (!handle)
