@@ -37,9 +37,9 @@
 
 extern "C" {
 
-int old_libc_start_main(int (*main)(int, char**, char**), int argc,
-                        char** argv, void (*init)(int, char**, char**),
-                        void (*fini)(), void (*rtldFini)(), void* stackEnd);
+int old_libc_start_main(int (*main)(int, char**, char**), int argc, char** argv,
+                        void (*init)(int, char**, char**), void (*fini)(),
+                        void (*rtldFini)(), void* stackEnd);
 LAUNCHER_OLD_VERSION(old_libc_start_main, __libc_start_main, "GLIBC_2.2.5");
 
 int old_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*),
@@ -112,10 +112,11 @@ void runInitializers(int argc, char** argv, char** environment) {
 // The start files of glibc 2.34 and later pass no initializer: the old
 // entry is given the one above. The destructors are run by the dynamic
 // loader in both, so none is passed.
-LAUNCHER_WRAPPER int __wrap___libc_start_main(
-    int (*main)(int, char**, char**), int argc, char** argv,
-    void (*)(int, char**, char**), void (*)(), void (*rtldFini)(),
-    void* stackEnd) {
+LAUNCHER_WRAPPER int __wrap___libc_start_main(int (*main)(int, char**, char**),
+                                              int argc, char** argv,
+                                              void (*)(int, char**, char**),
+                                              void (*)(), void (*rtldFini)(),
+                                              void* stackEnd) {
   return old_libc_start_main(main, argc, argv, runInitializers, nullptr,
                              rtldFini, stackEnd);
 }

@@ -210,8 +210,7 @@ jdkHome findJdk(const std::string& jdk) {
 
 linkedRuntime::linkedRuntime(const runtimeRequest& request,
                              const std::vector<std::string>& jars)
-    : jdk(findJdk(request.jdk)),
-      carryLibraries(request.carrySystemLibraries) {
+    : jdk(findJdk(request.jdk)), carryLibraries(request.carrySystemLibraries) {
   std::string untrusted = checkJdkTrust(jdk.home, request.allowUntrustedJdk);
   if (!untrusted.empty()) told.push_back(untrusted);
   checkLocales(request.locales.empty() ? "all" : request.locales);
@@ -221,12 +220,11 @@ linkedRuntime::linkedRuntime(const runtimeRequest& request,
       std::find(chosen.begin(), chosen.end(), "jdk.localedata") != chosen.end();
   options = jlinkOptions(jdk.version, request.locales, localeData);
 
-  std::string keyText = "region 1 chunk " + std::to_string(kRuntimeChunkSize) +
-                        " level " + std::to_string(kRuntimeDeflateLevel) +
-                        "\n" + jdkKeyText(jdk) + "modules " +
-                        joined(chosen, ",") + "\noptions " +
-                        joined(options, " ") + "\nsystem-libraries " +
-                        (carryLibraries ? "carry" : "leave") + "\n";
+  std::string keyText =
+      "region 1 chunk " + std::to_string(kRuntimeChunkSize) + " level " +
+      std::to_string(kRuntimeDeflateLevel) + "\n" + jdkKeyText(jdk) +
+      "modules " + joined(chosen, ",") + "\noptions " + joined(options, " ") +
+      "\nsystem-libraries " + (carryLibraries ? "carry" : "leave") + "\n";
   region = cache + "/runtime-" + hashText(keyText) + ".region";
   privateFileCheck check = checkPrivateFile(region);
   if (check.found == privateFileCheck::trusted) {

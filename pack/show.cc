@@ -30,8 +30,9 @@ std::string createRuntimeShowText(const std::string& path) {
   const unsigned char* bytes = file.data() + region.start;
   checkedRegion checked = checkRuntimeRegion(
       bytes, region.length, "the runtime inside '" + path + "'");
-  std::string text = "# carries a Java runtime: " +
-                     describeRuntimeRegion(bytes, checked) + "\n";
+  std::string text =
+      "# carries a Java runtime: " + describeRuntimeRegion(bytes, checked) +
+      "\n";
   std::vector<carriedLibrary> libraries = parseCarriedLibraries(
       readRegionFile(bytes, checked, kCarriedLibrariesEntry));
   for (const carriedLibrary& library : libraries) {

@@ -39,9 +39,8 @@ const char* const kSystemOwned[] = {
     "libnss_", "libthread_db",
     // the display: X11 and its extensions, xcb, OpenGL, EGL, Vulkan,
     // Wayland, the kernel's graphics drivers
-    "libX", "libxcb", "libxkbcommon", "libGL", "libEGL", "libOpenGL",
-    "libGLES", "libGLX", "libGLdispatch", "libvulkan", "libgbm", "libdrm",
-    "libwayland-",
+    "libX", "libxcb", "libxkbcommon", "libGL", "libEGL", "libOpenGL", "libGLES",
+    "libGLX", "libGLdispatch", "libvulkan", "libgbm", "libdrm", "libwayland-",
     // sound
     "libasound", "libpulse"};
 
@@ -68,16 +67,17 @@ std::string stem(const std::string& soname) {
 // The Debian architecture triplet of an ELF machine; "" when unknown.
 std::string tripletOf(const std::string& machine) {
   static const std::map<std::string, std::string> triplets = {
-      {"x86-64", "x86_64-linux-gnu"},     {"aarch64", "aarch64-linux-gnu"},
-      {"i386", "i386-linux-gnu"},         {"arm", "arm-linux-gnueabihf"},
-      {"riscv64", "riscv64-linux-gnu"},   {"ppc64le", "powerpc64le-linux-gnu"},
+      {"x86-64", "x86_64-linux-gnu"},   {"aarch64", "aarch64-linux-gnu"},
+      {"i386", "i386-linux-gnu"},       {"arm", "arm-linux-gnueabihf"},
+      {"riscv64", "riscv64-linux-gnu"}, {"ppc64le", "powerpc64le-linux-gnu"},
       {"s390x", "s390x-linux-gnu"}};
   auto found = triplets.find(machine);
   return found == triplets.end() ? "" : found->second;
 }
 
 // `runPath` with $ORIGIN (or ${ORIGIN}) standing for `origin`.
-std::string expandOrigin(const std::string& runPath, const std::string& origin) {
+std::string expandOrigin(const std::string& runPath,
+                         const std::string& origin) {
   std::string text = runPath;
   for (const char* name : {"${ORIGIN}", "$ORIGIN"}) {
     size_t at;
@@ -103,7 +103,8 @@ void findElfFiles(const std::string& image, const std::string& relative,
     throwMessage("Unable to read the directory '%s': %s", directory.c_str(),
                  strerror(errno));
   for (const directoryEntry& entry : entries) {
-    std::string name = relative.empty() ? entry.name : relative + "/" + entry.name;
+    std::string name =
+        relative.empty() ? entry.name : relative + "/" + entry.name;
     std::string path = image + "/" + name;
     struct stat status;
     if (lstat(path.c_str(), &status) != 0) continue;
@@ -150,9 +151,9 @@ std::string packageOf(const std::string& path, const std::string& resolved) {
 
 // Writes `size` bytes at `data` into the new file `path` (mode 0600).
 void writeNewFile(const std::string& path, const void* data, size_t size) {
-  fileDescriptor fd(openFile(path.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                             0600));
+  fileDescriptor fd(
+      openFile(path.c_str(),
+               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd.valid())
     throwMessage("Unable to create '%s': %s", path.c_str(), strerror(errno));
   if (!writeAll(fd.get(), data, size) || close(fd.release()) != 0)

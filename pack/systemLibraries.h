@@ -50,20 +50,21 @@ std::string findSystemLibrary(const std::string& soname,
 
 // Copies into `image` (a runtime image that jlink made) every shared
 // library that its ELF files need (and libfontconfig, which the JDK's font
-// code loads by name) and that neither the image holds nor the system owns, following the copies' own needs, each under its soname
-// in lib/, with the record (kCarriedLibrariesEntry) and, where the packing
-// machine's package manager names the package, its copyright file in
-// kCarriedLegalDirectory. Only files that the user or root owns and that
-// nobody else can change are copied (pathTrust); a library that is not
-// found, or not trusted, is left to the system, and `notes` says so.
-// Returns the carried libraries, sorted by soname. Throws an owned message
-// string when a file cannot be read or written.
+// code loads by name) and that neither the image holds nor the system owns,
+// following the copies' own needs, each under its soname in lib/, with the
+// record (kCarriedLibrariesEntry) and, where the packing machine's package
+// manager names the package, its copyright file in kCarriedLegalDirectory. Only
+// files that the user or root owns and that nobody else can change are copied
+// (pathTrust); a library that is not found, or not trusted, is left to the
+// system, and `notes` says so. Returns the carried libraries, sorted by soname.
+// Throws an owned message string when a file cannot be read or written.
 std::vector<carriedLibrary> carrySystemLibraries(
     const std::string& image, std::vector<std::string>* notes);
 
 // The record's text for `libraries`, and `text` read back (lines that are
 // not of the record's form are skipped).
-std::string formatCarriedLibraries(const std::vector<carriedLibrary>& libraries);
+std::string formatCarriedLibraries(
+    const std::vector<carriedLibrary>& libraries);
 std::vector<carriedLibrary> parseCarriedLibraries(const std::string& text);
 
 // What "--show" says about one carried library: "libz.so.1, 121 kB, from

@@ -23,18 +23,30 @@ TEST(isSystemOwnedLibrary, leavesTheCLibraryDisplayAndSoundToTheSystem) {
     const char* soname;
     bool owned;
   } cases[] = {
-      {"libc.so.6", true},          {"ld-linux-x86-64.so.2", true},
-      {"ld-linux-aarch64.so.1", true}, {"libm.so.6", true},
-      {"libpthread.so.0", true},    {"libresolv.so.2", true},
-      {"libnss_files.so.2", true},  {"libX11.so.6", true},
-      {"libXrender.so.1", true},    {"libxcb-shm.so.0", true},
-      {"libGL.so.1", true},         {"libGLX.so.0", true},
-      {"libEGL.so.1", true},        {"libwayland-client.so.0", true},
-      {"libasound.so.2", true},     {"libpulse.so.0", true},
-      {"libz.so.1", false},         {"libstdc++.so.6", false},
-      {"libfreetype.so.6", false},  {"libmagic.so.1", false},
-      {"libcups.so.2", false},      {"libcrypt.so.1", false},
-      {"libxml2.so.2", false},      {"liblcms2.so.2", false},
+      {"libc.so.6", true},
+      {"ld-linux-x86-64.so.2", true},
+      {"ld-linux-aarch64.so.1", true},
+      {"libm.so.6", true},
+      {"libpthread.so.0", true},
+      {"libresolv.so.2", true},
+      {"libnss_files.so.2", true},
+      {"libX11.so.6", true},
+      {"libXrender.so.1", true},
+      {"libxcb-shm.so.0", true},
+      {"libGL.so.1", true},
+      {"libGLX.so.0", true},
+      {"libEGL.so.1", true},
+      {"libwayland-client.so.0", true},
+      {"libasound.so.2", true},
+      {"libpulse.so.0", true},
+      {"libz.so.1", false},
+      {"libstdc++.so.6", false},
+      {"libfreetype.so.6", false},
+      {"libmagic.so.1", false},
+      {"libcups.so.2", false},
+      {"libcrypt.so.1", false},
+      {"libxml2.so.2", false},
+      {"liblcms2.so.2", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.soname);
@@ -60,15 +72,27 @@ TEST(findSystemLibrary, searchesRunPathsThenTheStandardDirectories) {
     std::vector<std::string> runPaths;
     std::string expected;
   } cases[] = {
-      {"run path with $ORIGIN first", "libz.so.1", jli.machine,
-       {"/nonexistent", "$ORIGIN/sub"}, dir / "sub/libz.so.1"},
-      {"${ORIGIN} too", "libz.so.1", jli.machine, {"${ORIGIN}/sub"},
+      {"run path with $ORIGIN first",
+       "libz.so.1",
+       jli.machine,
+       {"/nonexistent", "$ORIGIN/sub"},
+       dir / "sub/libz.so.1"},
+      {"${ORIGIN} too",
+       "libz.so.1",
+       jli.machine,
+       {"${ORIGIN}/sub"},
        dir / "sub/libz.so.1"},
       {"no run path", "libz.so.1", jli.machine, {}, system},
-      {"another machine's is passed over", "libz.so.1", "s390x",
-       {"$ORIGIN/sub"}, ""},
-      {"no ELF file is passed over", "libnone.so.1", jli.machine,
-       {"$ORIGIN/sub"}, ""},
+      {"another machine's is passed over",
+       "libz.so.1",
+       "s390x",
+       {"$ORIGIN/sub"},
+       ""},
+      {"no ELF file is passed over",
+       "libnone.so.1",
+       jli.machine,
+       {"$ORIGIN/sub"},
+       ""},
       {"missing", "libnowhere.so.7", jli.machine, {"$ORIGIN/sub"}, ""},
   };
   for (const auto& c : cases) {
@@ -107,13 +131,14 @@ TEST(carrySystemLibraries, copiesWhatTheImageNeedsWithItsRecord) {
   EXPECT_EQ(carried[0].size, recorded[0].size);
   EXPECT_EQ(carried[0].package, recorded[0].package);
   if (carried[0].package.empty()) {
-    printf("[ SKIPPED  ] the licence: no package manager names zlib's "
-           "package\n");
+    printf(
+        "[ SKIPPED  ] the licence: no package manager names zlib's "
+        "package\n");
     return;
   }
-  EXPECT_EQ(readFile("/usr/share/doc/" + carried[0].package + "/copyright"),
-            readFile(image / kCarriedLegalDirectory + "/" +
-                     carried[0].package));
+  EXPECT_EQ(
+      readFile("/usr/share/doc/" + carried[0].package + "/copyright"),
+      readFile(image / kCarriedLegalDirectory + "/" + carried[0].package));
 }
 
 TEST(carriedLibraries, recordReadsBackAndDescribesEachLibrary) {

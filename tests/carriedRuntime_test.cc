@@ -683,8 +683,8 @@ runResult runInCLibraryRoot(const std::string& dir, const std::string& program,
       "set +e\n"
       "exec /usr/bin/env -i HOME=/home PATH=/nowhere /usr/sbin/chroot "
       "\"$r\" \"/app/$(basename \"$app\")\" \"$@\"\n";
-  std::vector<std::string> argv = {"/usr/bin/unshare", "-m", "/bin/sh", "-c",
-                                   script, "sh", dir, program};
+  std::vector<std::string> argv = {
+      "/usr/bin/unshare", "-m", "/bin/sh", "-c", script, "sh", dir, program};
   argv.insert(argv.end(), args.begin(), args.end());
   runOptions options;
   options.timeoutSeconds = 300;
@@ -719,16 +719,15 @@ TEST(carriedRuntime, systemLibrariesComeWithTheRuntime) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.launcher) + " " + c.mode);
     // The sanitizer build's launcher-mac needs the sanitizer runtimes.
-    if (LAUNCHER_SANITIZED && c.launcher == std::string(LAUNCHER_MAC))
-      continue;
+    if (LAUNCHER_SANITIZED && c.launcher == std::string(LAUNCHER_MAC)) continue;
     scratchDirectory dir;
     mkdir((dir / "root").c_str(), 0700);
     mkdir((dir / "app").c_str(), 0700);
     std::string exe = dir / "app/draw";
-    runResult packed =
-        pack({"-o", exe, "--launcher", c.launcher, "--mainclass", "awt.Draw", "--vmparam", "-Djava.awt.headless=true",
-              "--runtime", java17Home(), "--system-libraries", c.mode,
-              FIXTURE_DIR "/awtApp.jar"});
+    runResult packed = pack(
+        {"-o", exe, "--launcher", c.launcher, "--mainclass", "awt.Draw",
+         "--vmparam", "-Djava.awt.headless=true", "--runtime", java17Home(),
+         "--system-libraries", c.mode, FIXTURE_DIR "/awtApp.jar"});
     ASSERT_EQ(0, packed.status) << packed.err;
     runResult shown = runProgram({LAUNCHER_PACK, "--show", exe});
     ASSERT_EQ(0, shown.status) << shown.err;
@@ -743,11 +742,12 @@ TEST(carriedRuntime, systemLibrariesComeWithTheRuntime) {
     EXPECT_FALSE(contains(shown.out, "library: libc.so.6")) << shown.out;
     EXPECT_FALSE(contains(shown.out, "library: libX11")) << shown.out;
     // The package and its copyright file come with each library.
-    if (c.carried && access("/usr/bin/dpkg", X_OK) == 0)
+    if (c.carried && access("/usr/bin/dpkg", X_OK) == 0) {
       EXPECT_TRUE(contains(shown.out,
                            "from zlib1g (licence: "
                            "legal/system-libraries/zlib1g)\n"))
           << shown.out;
+    }
 
     runResult drawn = runInCLibraryRoot(dir / "root", exe, {"/tmp"});
     if (c.carried) {

@@ -62,8 +62,8 @@ void loadCarriedNeeds(const std::string& path, const std::string& directory,
   }
   for (const std::string& soname : dependencies.needed) {
     std::string carried = directory + "/" + soname;
-    if (soname.find('/') != std::string::npos || !visited->insert(soname).second ||
-        !testFile(carried.c_str()))
+    if (soname.find('/') != std::string::npos ||
+        !visited->insert(soname).second || !testFile(carried.c_str()))
       continue;
     loadCarriedNeeds(carried, directory, visited);
     // Never closed: the VM that needs it lives until the process ends.
