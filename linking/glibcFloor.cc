@@ -31,6 +31,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+// The names here are the linker's (__wrap_NAME, the bounds of the
+// initializer tables) and the C library's, reserved for just such use.
+// NOLINTBEGIN(bugprone-reserved-identifier)
+
 // The versions the wrappers call, each under a name of its own.
 #define LAUNCHER_OLD_VERSION(name, symbol, version) \
   __asm__(".symver " #name ", " #symbol "@" version)
@@ -217,3 +221,4 @@ LAUNCHER_WRAPPER int __wrap_getentropy(void* buffer, size_t length) {
 extern "C" {
 __attribute__((visibility("hidden"))) char __wrap___libc_single_threaded = 0;
 }
+// NOLINTEND(bugprone-reserved-identifier)
