@@ -12,24 +12,14 @@
 #ifndef LAUNCHER_PACK_SYSTEMLIBRARIES_H
 #define LAUNCHER_PACK_SYSTEMLIBRARIES_H
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-// The record's name in the runtime image (and so in its region): one line
-// per carried library, "<soname> <size in bytes> <Debian package or ->",
-// in byte order of the sonames.
-extern const char kCarriedLibrariesEntry[];
+#include "runtime/carriedLibraries.h"
+
 // Where the copyright files of the carried libraries' packages go in the
 // image: <this>/<package>.
 extern const char kCarriedLegalDirectory[];
-
-struct carriedLibrary {
-  std::string soname;   // the copy's name in lib/
-  std::string source;   // the file it was copied from (links resolved)
-  uint64_t size = 0;    // its size in bytes
-  std::string package;  // the Debian package that installed it; "" unknown
-};
 
 // True when the library named `soname` belongs to the system the runtime
 // runs on and is never carried: the C library's family and the libraries
@@ -60,12 +50,6 @@ std::string findSystemLibrary(const std::string& soname,
 // Throws an owned message string when a file cannot be read or written.
 std::vector<carriedLibrary> carrySystemLibraries(
     const std::string& image, std::vector<std::string>* notes);
-
-// The record's text for `libraries`, and `text` read back (lines that are
-// not of the record's form are skipped).
-std::string formatCarriedLibraries(
-    const std::vector<carriedLibrary>& libraries);
-std::vector<carriedLibrary> parseCarriedLibraries(const std::string& text);
 
 // What "--show" says about one carried library: "libz.so.1, 121 kB, from
 // zlib1g (licence: legal/system-libraries/zlib1g)" when `licenceCarried`,

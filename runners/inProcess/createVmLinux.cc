@@ -11,9 +11,11 @@
 
 #include "archive/elfDependencies.h"
 #include "runners/inProcess/jniVmMac.h"
+#include "runtime/carriedLibraries.h"
 #include "runtime/javaRuntimeSearch.h"
 #include "runtime/runtimeHome.h"
 #include "util/pathServices.h"
+#include "util/posixFile.h"
 #include "util/strings.h"
 
 namespace {
@@ -44,15 +46,12 @@ std::string findJvmLibrary(const std::string& program) {
   return "";
 }
 
-// Loads, by their paths, the libraries in the runtime's lib/ directory
-// (`directory`) that the library `path` needs, theirs first: the shared
-// libraries that launcher-pack carries with a runtime (libstdc++ for
-// Debian's libjvm, say). The runtime's own programs find them there through
-// their run path, which libjvm, loaded by this program, has none of; once
-// loaded, a library serves every later need of its name. One that fails to
-// load is left for the loading of libjvm to name.
-void loadCarriedNeeds(const std::string& path, const std::string& directory,
-                      std::set<std::string>* visited) {
+// Loads the library `path`, after those in lib/ of the runtime at `home`
+// that it needs, theirs first. A library loaded so serves every later need
+// of its soname, wherever the needing library looks. One that fails to load
+// is left for the loading of libjvm to name.
+void loadWithCarriedNeeds(const std::string& path, const std::string& home,
+                          std::set<std::string>* visited) {
   elfDependencies dependencies;
   try {
     if (!readElfDependencies(path, &dependencies)) return;
@@ -61,13 +60,32 @@ void loadCarriedNeeds(const std::string& path, const std::string& directory,
     return;
   }
   for (const std::string& soname : dependencies.needed) {
-    std::string carried = directory + "/" + soname;
+    std::string carried = home + "/lib/" + soname;
     if (soname.find('/') != std::string::npos ||
         !visited->insert(soname).second || !testFile(carried.c_str()))
       continue;
-    loadCarriedNeeds(carried, directory, visited);
+    loadWithCarriedNeeds(carried, home, visited);
     // Never closed: the VM that needs it lives until the process ends.
-    dlopen(carried.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    dlopen(carried.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  }
+}
+
+// Loads the shared libraries that launcher-pack carried with the runtime at
+// `home` (runtime/carriedLibraries.h), each after its own carried needs.
+// The runtime's programs find them in lib/ through their run path, which
+// this program has none of; libjvm and the libraries that the runtime
+// loads by name (libfontconfig) would not find them, nor what they need.
+void loadCarriedLibraries(const std::string& home) {
+  std::string record;
+  if (!readWholeFile(home + "/" + kCarriedLibrariesEntry, &record)) return;
+  std::set<std::string> visited;
+  for (const carriedLibrary& library : parseCarriedLibraries(record)) {
+    std::string path = home + "/lib/" + library.soname;
+    if (library.soname.find('/') != std::string::npos ||
+        !visited.insert(library.soname).second)
+      continue;
+    loadWithCarriedNeeds(path, home, &visited);
+    dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   }
 }
 
@@ -80,8 +98,7 @@ jniCreateVmFunction loadJniCreateVm(javaVm* vm) {
   if (library.empty())
     throwMessage("The Java runtime '%s' has no Java VM library (libjvm.so).",
                  program);
-  std::set<std::string> visited;
-  loadCarriedNeeds(library, runtimeHomeOfProgram(program) + "/lib", &visited);
+  loadCarriedLibraries(runtimeHomeOfProgram(program));
   // Never closed: the VM lives until the process ends.
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL);
   if (!handle)
