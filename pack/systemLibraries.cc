@@ -159,6 +159,24 @@ void writeNewFile(const std::string& path, const void* data, size_t size) {
     throwMessage("Unable to write '%s': %s", path.c_str(), strerror(errno));
 }
 
+// Adds a note when the image's file `file`, which needs `soname` (to be
+// carried in lib/), has a run path that leads elsewhere: the loader would
+// not look in lib/ for it. A file without a run path (libjvm.so) is found
+// through those of the files that load it.
+void checkRunPath(const std::string& image, const neededBy& file,
+                  const std::string& soname, std::vector<std::string>* notes) {
+  const std::vector<std::string>& runPaths = file.dependencies.runPaths;
+  if (runPaths.empty()) return;
+  for (const std::string& runPath : runPaths) {
+    std::string expanded = expandOrigin(runPath, directoryOf(file.path));
+    if (canonicalPathOf(expanded) == canonicalPathOf(image + "/lib")) return;
+  }
+  notes->push_back("runtime: " + file.path.substr(image.size() + 1) +
+                   " looks for " + soname + " in its run path (" + runPaths[0] +
+                   "...), not in lib/ where it is carried: it may not be "
+                   "found there");
+}
+
 // Makes the directory `path` unless it is there.
 void makeDirectory(const std::string& path) {
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
@@ -226,9 +244,14 @@ std::vector<carriedLibrary> carrySystemLibraries(
   pathTrust trust(getuid());
   makeDirectory(image + "/lib");
   // Breadth first: the image's files, then the copies' own needs.
+  const size_t imageFiles = pending.size();
+  const std::set<std::string> provided = present;
   for (size_t at = 0; at < pending.size(); at++) {
     neededBy file = pending[at];
     for (const std::string& soname : file.dependencies.needed) {
+      if (at < imageFiles && !provided.count(soname) &&
+          !isSystemOwnedLibrary(soname))
+        checkRunPath(image, file, soname, notes);
       if (present.count(soname) || leftOut.count(soname) ||
           isSystemOwnedLibrary(soname))
         continue;

@@ -141,6 +141,25 @@ TEST(carrySystemLibraries, copiesWhatTheImageNeedsWithItsRecord) {
       readFile(image / kCarriedLegalDirectory + "/" + carried[0].package));
 }
 
+// A file whose run path leads elsewhere than lib/ would not find the
+// copy: packing says so, naming it.
+TEST(carrySystemLibraries, notesARunPathThatMissesLib) {
+  scratchDirectory image;
+  mkdir((image / "other").c_str(), 0700);
+  writeFile(image / "other/libjli.so", readFile(jliLibrary()));
+  std::vector<std::string> notes;
+  std::vector<carriedLibrary> carried =
+      carrySystemLibraries(image.path(), &notes);
+  ASSERT_EQ(1u, carried.size());
+  EXPECT_TRUE(fileExists(image / "lib/libz.so.1"));
+  ASSERT_EQ(1u, notes.size());
+  EXPECT_EQ(
+      "runtime: other/libjli.so looks for libz.so.1 in its run path "
+      "($ORIGIN...), not in lib/ where it is carried: it may not be found "
+      "there",
+      notes[0]);
+}
+
 TEST(carriedLibraries, recordReadsBackAndDescribesEachLibrary) {
   std::vector<carriedLibrary> libraries(2);
   libraries[0].soname = "libfreetype.so.6";
