@@ -724,19 +724,21 @@ TEST(carriedRuntime, systemLibrariesComeWithTheRuntime) {
     mkdir((dir / "root").c_str(), 0700);
     mkdir((dir / "app").c_str(), 0700);
     std::string exe = dir / "app/draw";
-    runResult packed = pack(
-        {"-o", exe, "--launcher", c.launcher, "--mainclass", "awt.Draw",
-         "--vmparam", "-Djava.awt.headless=true", "--runtime", java17Home(),
-         "--system-libraries", c.mode, FIXTURE_DIR "/awtApp.jar"});
+    runResult packed =
+        pack({"-o", exe, "--launcher", c.launcher, "--mainclass", "awt.Draw",
+              "--vmparam", "-Djava.awt.headless=true", "--runtime",
+              java17Home(), "--system-libraries", c.mode,
+              std::string(FIXTURE_DIR) + "/awtApp.jar"});
     ASSERT_EQ(0, packed.status) << packed.err;
     runResult shown = runProgram({LAUNCHER_PACK, "--show", exe});
     ASSERT_EQ(0, shown.status) << shown.err;
     for (const char* library :
          {"libz.so.1", "libstdc++.so.6", "libfreetype.so.6", "libpng16.so.16",
           "libjpeg.so.62", "libfontconfig.so.1"})
-      EXPECT_EQ(c.carried, contains(shown.out, std::string("# carries a system "
-                                                           "library: ") +
-                                                   library + ", "))
+      EXPECT_EQ(
+          c.carried,
+          contains(shown.out, std::string("# carries a system library: ") +
+                                  library + ", "))
           << library << "\n"
           << shown.out;
     EXPECT_FALSE(contains(shown.out, "library: libc.so.6")) << shown.out;
