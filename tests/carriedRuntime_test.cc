@@ -704,6 +704,9 @@ TEST(carriedRuntime, systemLibrariesComeWithTheRuntime) {
   GTEST_SKIP() << "the root is made of the x86-64 C library's files";
 #endif
   if (!canHideJava()) GTEST_SKIP() << "no private mount namespace";
+  if (LAUNCHER_SANITIZED)
+    GTEST_SKIP() << "the sanitizer build's launchers need the sanitizer "
+                    "runtimes, which the root lacks";
   for (const char* font : {"/etc/fonts/fonts.conf",
                            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
     if (access(font, R_OK) != 0) GTEST_SKIP() << "no " << font;
@@ -718,8 +721,6 @@ TEST(carriedRuntime, systemLibrariesComeWithTheRuntime) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.launcher) + " " + c.mode);
-    // The sanitizer build's launcher-mac needs the sanitizer runtimes.
-    if (LAUNCHER_SANITIZED && c.launcher == std::string(LAUNCHER_MAC)) continue;
     scratchDirectory dir;
     mkdir((dir / "root").c_str(), 0700);
     mkdir((dir / "app").c_str(), 0700);
