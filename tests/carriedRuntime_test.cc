@@ -289,14 +289,23 @@ TEST(carriedRuntime, packingAgainReusesTheLinkedRuntime) {
       << second.err;
   EXPECT_EQ(readFile(app.exe), readFile(again));
 
-  std::string runtimeLine = textLines(pack({"--show", app.exe}).out).back();
-  ASSERT_EQ(0u, runtimeLine.find("# carries a Java runtime: Java 17"));
+  // What --show says of the runtime: its line, then one for each system
+  // library carried with it.
+  auto runtimeLines = [](const std::string& shown) {
+    std::string lines;
+    for (const std::string& line : textLines(shown))
+      if (line.rfind("# carries ", 0) == 0) lines += line + "\n";
+    return lines;
+  };
+  std::string runtimeLine = runtimeLines(pack({"--show", app.exe}).out);
+  ASSERT_EQ(0u, runtimeLine.find("# carries a Java runtime: Java 17"))
+      << runtimeLine;
   std::string kept = app.dir / "kept";
   runResult keeping =
       pack({"-o", kept, "--launcher", LAUNCHER_UNIX, "--mainclass",
             "runtimeApp.Main", "--runtime", "keep", app.exe});
   ASSERT_EQ(0, keeping.status) << keeping.err;
-  EXPECT_EQ(runtimeLine, textLines(pack({"--show", kept}).out).back());
+  EXPECT_EQ(runtimeLine, runtimeLines(pack({"--show", kept}).out));
 
   std::string without = app.dir / "without";
   runResult leaving = pack({"-o", without, "--launcher", LAUNCHER_UNIX,
