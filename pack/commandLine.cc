@@ -13,7 +13,8 @@ const char* const packUsage =
     "                     [--drop-class-path] [--min-glibc VERSION]\n"
     "                     [--runtime JDK|auto|keep [--add-modules M,...]\n"
     "                      [--locales all|none|TAG,...]\n"
-    "                      [--allow-untrusted-jdk]]\n"
+    "                      [--allow-untrusted-jdk]\n"
+    "                      [--system-libraries carry|leave]]\n"
     "                     [--app-id ID [--app-name NAME] [--comment TEXT]\n"
     "                      [--categories A;B] [--icon FILE]...\n"
     "                      [--file-type MIME=PATTERN[,PATTERN...][:TEXT]]...\n"
@@ -68,6 +69,12 @@ const char* const packUsage =
     "                         common languages)\n"
     "  --allow-untrusted-jdk  link from a JDK that other users could change\n"
     "                         (with a warning) instead of refusing\n"
+    "  --system-libraries carry|leave\n"
+    "                         \"carry\" (the default): copy the shared\n"
+    "                         libraries that the runtime needs, apart from\n"
+    "                         the C library's and the display's and\n"
+    "                         sound's, from this machine into it; \"leave\":\n"
+    "                         leave them to the system it runs on\n"
     "  --app-id ID            describe the program for the desktop under this\n"
     "                         reverse-DNS id (com.example.Notes), which\n"
     "                         \"OUT +INSTALL\" puts in the menu\n"
@@ -113,6 +120,7 @@ const optionField kValueOptions[] = {
     {"--runtime", nullptr},
     {"--add-modules", nullptr},
     {"--locales", nullptr},
+    {"--system-libraries", nullptr},
     {"--app-id", nullptr},
     {"--app-name", nullptr},
     {"--comment", nullptr},
@@ -302,6 +310,14 @@ class commandReader {
                                                   : &desktop.categories;
       *field = value;
       packing = true;
+    } else if (name == "--system-libraries") {
+      if (value != "carry" && value != "leave")
+        throwMessage(
+            "option '--system-libraries' takes \"carry\" or \"leave\", not "
+            "'%s'",
+            value.c_str());
+      command.request.runtime.carrySystemLibraries = value == "carry";
+      packing = runtimeDetail = true;
     } else if (name == "--locales") {
       command.request.runtime.locales = value;
       packing = runtimeDetail = true;
@@ -323,8 +339,8 @@ class commandReader {
     const runtimeRequest& runtime = command.request.runtime;
     if (runtimeDetail && (runtime.jdk.empty() || runtime.jdk == "keep"))
       throwMessage(
-          "--add-modules, --locales and --allow-untrusted-jdk need --runtime "
-          "JDK or auto");
+          "--add-modules, --locales, --allow-untrusted-jdk and "
+          "--system-libraries need --runtime JDK or auto");
     return command;
   }
 
@@ -333,7 +349,7 @@ class commandReader {
   int at = 1;
   packCommand command;
   bool packing = false, showing = false, optionsEnded = false, hasJar = false;
-  // --add-modules, --locales or --allow-untrusted-jdk
+  // --add-modules, --locales, --allow-untrusted-jdk or --system-libraries
   bool runtimeDetail = false;
 };
 

@@ -80,6 +80,24 @@ TEST(parsePackCommand, readsTheLimitOfInflatedContent) {
   }
 }
 
+TEST(parsePackCommand, carriesSystemLibrariesUnlessTold) {
+  struct {
+    std::vector<const char*> args;
+    bool carry;
+  } cases[] = {
+      {{"-o", "out", "--runtime", "auto", "a.jar"}, true},
+      {{"-o", "out", "--runtime", "auto", "--system-libraries", "carry",
+        "a.jar"},
+       true},
+      {{"-o", "out", "--runtime", "auto", "--system-libraries=leave", "a.jar"},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[c.args.size() - 2]);
+    EXPECT_EQ(c.carry, parse(c.args).request.runtime.carrySystemLibraries);
+  }
+}
+
 TEST(parsePackCommand, takesTheJarsAfterTheFirstAsLibraries) {
   packCommand command =
       parse({"app.jar", "-o", "out", "a.jar", "--", "-b.jar", "a.jar"});
@@ -121,8 +139,15 @@ TEST(parsePackCommand, refusesWhatItCannotCarryOut) {
       {{"-o", "out", "--drop-class-path=no", "a.jar"},
        "option '--drop-class-path' takes no value"},
       {{"-o", "out", "--allow-untrusted-jdk", "a.jar"},
-       "--add-modules, --locales and --allow-untrusted-jdk need --runtime JDK "
-       "or auto"},
+       "--add-modules, --locales, --allow-untrusted-jdk and "
+       "--system-libraries need --runtime JDK or auto"},
+      {{"-o", "out", "--runtime", "keep", "--system-libraries", "leave",
+        "a.jar"},
+       "--add-modules, --locales, --allow-untrusted-jdk and "
+       "--system-libraries need --runtime JDK or auto"},
+      {{"-o", "out", "--runtime", "auto", "--system-libraries=copy", "a.jar"},
+       "option '--system-libraries' takes \"carry\" or \"leave\", not "
+       "'copy'"},
   };
   for (const errorCase& c : cases) {
     SCOPED_TRACE(c.message);

@@ -20,7 +20,9 @@
 #include "pack/childCommand.h"
 #include "pack/jdkTrust.h"
 #include "pack/moduleChoice.h"
+#include "pack/packedRuntime.h"
 #include "pack/systemFloor.h"
+#include "pack/systemLibraries.h"
 #include "runtime/javaRuntimeSearch.h"
 #include "runtime/javaRuntimeVersion.h"
 #include "runtime/runtimeHome.h"
@@ -209,7 +211,7 @@ jdkHome findJdk(const std::string& jdk) {
 
 linkedRuntime::linkedRuntime(const runtimeRequest& request,
                              const std::vector<std::string>& jars)
-    : jdk(findJdk(request.jdk)) {
+    : jdk(findJdk(request.jdk)), carryLibraries(request.carrySystemLibraries) {
   std::string untrusted = checkJdkTrust(jdk.home, request.allowUntrustedJdk);
   if (!untrusted.empty()) told.push_back(untrusted);
   checkLocales(request.locales.empty() ? "all" : request.locales);
@@ -219,11 +221,11 @@ linkedRuntime::linkedRuntime(const runtimeRequest& request,
       std::find(chosen.begin(), chosen.end(), "jdk.localedata") != chosen.end();
   options = jlinkOptions(jdk.version, request.locales, localeData);
 
-  std::string keyText = "region 2 chunk " + std::to_string(kRuntimeChunkSize) +
-                        " level " + std::to_string(kRuntimeDeflateLevel) +
-                        "\n" + jdkKeyText(jdk) + "modules " +
-                        joined(chosen, ",") + "\noptions " +
-                        joined(options, " ") + "\n";
+  std::string keyText =
+      "region 2 chunk " + std::to_string(kRuntimeChunkSize) + " level " +
+      std::to_string(kRuntimeDeflateLevel) + "\n" + jdkKeyText(jdk) +
+      "modules " + joined(chosen, ",") + "\noptions " + joined(options, " ") +
+      "\nsystem-libraries " + (carryLibraries ? "carry" : "leave") + "\n";
   region = cache + "/runtime-" + hashText(keyText) + ".region";
   privateFileCheck check = checkPrivateFile(region);
   if (check.found == privateFileCheck::trusted) {
@@ -359,6 +361,19 @@ void linkedRuntime::link(const std::string& target) {
                  firstLine(linked.err + "\n" + linked.out).c_str());
   if (access((image + "/bin/java").c_str(), X_OK) != 0)
     throwMessage("jlink made no bin/java in '%s'", image.c_str());
+  if (carryLibraries) {
+    std::vector<carriedLibrary> carried = carrySystemLibraries(image, &told);
+    uint64_t size = 0;
+    std::vector<std::string> names;
+    for (const carriedLibrary& library : carried) {
+      size += library.size;
+      names.push_back(library.soname);
+    }
+    if (!carried.empty())
+      told.push_back("runtime: carries " + std::to_string(carried.size()) +
+                     " system libraries (" + megabytes(size) +
+                     "): " + joined(names, ", "));
+  }
   std::string made = work.path + "/runtime.region";
   writeRuntimeRegion(image, jdk.version, made,
                      formatSystemNeeds(measureRuntimeImage(image)));

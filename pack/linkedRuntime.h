@@ -22,6 +22,10 @@ struct runtimeRequest {
   // "--allow-untrusted-jdk": a JDK that other users could change is only
   // warned about (jdkTrust.h).
   bool allowUntrustedJdk = false;
+  // "--system-libraries": the shared libraries that the runtime needs from
+  // the system are copied into it ("carry"), or left to the system the
+  // program runs on ("leave"); see systemLibraries.h.
+  bool carrySystemLibraries = true;
 };
 
 // A JDK to link from.
@@ -70,6 +74,7 @@ class linkedRuntime {
   std::string region;
   std::vector<std::string> chosen;
   std::vector<std::string> options;
+  bool carryLibraries = true;
   std::vector<std::string> told;
 };
 

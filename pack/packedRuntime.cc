@@ -17,16 +17,11 @@
 #include "util/posixFile.h"
 #include "util/strings.h"
 
-namespace {
-
-// `bytes` as megabytes with one decimal: "32.0 MB".
 std::string megabytes(uint64_t bytes) {
   char text[32];
   snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
   return text;
 }
-
-}  // namespace
 
 packedRuntime::packedRuntime(const runtimeRequest& request,
                              const std::vector<std::string>& jars) {

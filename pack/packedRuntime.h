@@ -52,6 +52,9 @@ bool carriesRuntime(const std::string& path);
 std::string describeRuntimeRegion(const unsigned char* bytes,
                                   const checkedRegion& region);
 
+// `bytes` as megabytes with one decimal: "32.0 MB".
+std::string megabytes(uint64_t bytes);
+
 // Checks that the launcher image `launcher` can carry a runtime: an ELF
 // image that ends where its section header table ends, which is where the
 // launcher looks for one. Throws otherwise.

@@ -1,6 +1,8 @@
 #include "pack/show.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "archive/mappedFile.h"
 #include "archive/zipComment.h"
@@ -12,6 +14,7 @@
 #include "carried/systemNeeds.h"
 #include "pack/packedRuntime.h"
 #include "pack/systemFloor.h"
+#include "pack/systemLibraries.h"
 #include "util/pathServices.h"
 #include "util/strings.h"
 
@@ -29,8 +32,21 @@ std::string createRuntimeShowText(const std::string& path) {
   const unsigned char* bytes = file.data() + region.start;
   checkedRegion checked = checkRuntimeRegion(
       bytes, region.length, "the runtime inside '" + path + "'");
-  return "# carries a Java runtime: " + describeRuntimeRegion(bytes, checked) +
-         "\n";
+  std::string text =
+      "# carries a Java runtime: " + describeRuntimeRegion(bytes, checked) +
+      "\n";
+  std::vector<carriedLibrary> libraries = parseCarriedLibraries(
+      readRegionFile(bytes, checked, kCarriedLibrariesEntry));
+  for (const carriedLibrary& library : libraries) {
+    std::string legal =
+        std::string(kCarriedLegalDirectory) + "/" + library.package;
+    bool licence = std::any_of(
+        checked.entries.begin(), checked.entries.end(),
+        [&](const runtimeEntry& entry) { return entry.name == legal; });
+    text += "# carries a system library: " +
+            describeCarriedLibrary(library, licence) + "\n";
+  }
+  return text;
 }
 
 // The lines about what the file at `path` carries for the desktop, each

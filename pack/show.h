@@ -14,10 +14,12 @@ std::string readCarriedDirectives(const char* path);
 // line feed, then the comment line "# N entries in the archive", then,
 // for an ELF program, "# runs on ..." (its launcher image's needs with
 // those its runtime records, describeSystemNeeds), then, when it carries a
-// Java runtime, "# carries a Java runtime: ..." (checked whole first), then
-// "# desktop ..." lines for what it carries for the
-// desktop (its id, name, icons, file types). Throws as readCarriedDirectives
-// does, when the archive cannot be read, and when the runtime is damaged.
+// Java runtime, "# carries a Java runtime: ..." (checked whole first) and a
+// "# carries a system library: ..." line for each shared library copied
+// into it (systemLibraries.h), then "# desktop ..." lines for what it
+// carries for the desktop (its id, name, icons, file types). Throws as
+// readCarriedDirectives does, when the archive cannot be read, and when the
+// runtime is damaged.
 std::string createShowText(const char* path);
 
 #endif

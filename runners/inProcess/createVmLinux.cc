@@ -5,14 +5,18 @@
 #include <dlfcn.h>
 #include <sys/utsname.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "archive/elfDependencies.h"
 #include "runners/inProcess/jniVmMac.h"
+#include "runtime/carriedLibraries.h"
 #include "runtime/javaRuntimeSearch.h"
 #include "runtime/loadFailure.h"
 #include "runtime/runtimeHome.h"
 #include "util/pathServices.h"
+#include "util/posixFile.h"
 #include "util/strings.h"
 
 namespace {
@@ -43,6 +47,49 @@ std::string findJvmLibrary(const std::string& program) {
   return "";
 }
 
+// Loads the library `path`, after those in lib/ of the runtime at `home`
+// that it needs, theirs first. A library loaded so serves every later need
+// of its soname, wherever the needing library looks. One that fails to load
+// is left for the loading of libjvm to name.
+void loadWithCarriedNeeds(const std::string& path, const std::string& home,
+                          std::set<std::string>* visited) {
+  elfDependencies dependencies;
+  try {
+    if (!readElfDependencies(path, &dependencies)) return;
+  } catch (char* message) {
+    ownedString guard(message);
+    return;
+  }
+  for (const std::string& soname : dependencies.needed) {
+    std::string carried = home + "/lib/" + soname;
+    if (soname.find('/') != std::string::npos ||
+        !visited->insert(soname).second || !testFile(carried.c_str()))
+      continue;
+    loadWithCarriedNeeds(carried, home, visited);
+    // Never closed: the VM that needs it lives until the process ends.
+    dlopen(carried.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  }
+}
+
+// Loads the shared libraries that launcher-pack carried with the runtime at
+// `home` (runtime/carriedLibraries.h), each after its own carried needs.
+// The runtime's programs find them in lib/ through their run path, which
+// this program has none of; libjvm and the libraries that the runtime
+// loads by name (libfontconfig) would not find them, nor what they need.
+void loadCarriedLibraries(const std::string& home) {
+  std::string record;
+  if (!readWholeFile(home + "/" + kCarriedLibrariesEntry, &record)) return;
+  std::set<std::string> visited;
+  for (const carriedLibrary& library : parseCarriedLibraries(record)) {
+    std::string path = home + "/lib/" + library.soname;
+    if (library.soname.find('/') != std::string::npos ||
+        !visited.insert(library.soname).second)
+      continue;
+    loadWithCarriedNeeds(path, home, &visited);
+    dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  }
+}
+
 }  // namespace
 
 jniCreateVmFunction loadJniCreateVm(javaVm* vm) {
@@ -52,6 +99,7 @@ jniCreateVmFunction loadJniCreateVm(javaVm* vm) {
   if (library.empty())
     throwMessage("The Java runtime '%s' has no Java VM library (libjvm.so).",
                  program);
+  loadCarriedLibraries(runtimeHomeOfProgram(program));
   // Never closed: the VM lives until the process ends.
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL);
   if (!handle) {

@@ -318,7 +318,7 @@ bool hasRuntime(const std::string& home, const std::string& what) {
 std::string debianRoot(const std::string& name, const std::string& suite,
                        const std::vector<std::string>& packages) {
   std::vector<std::string> argv = {
-      "/bin/bash", SOURCE_DIR "/scripts/debianRoot", name, suite};
+      "/bin/bash", LAUNCHER_SOURCE_DIR "/scripts/debianRoot", name, suite};
   argv.insert(argv.end(), packages.begin(), packages.end());
   runOptions options;
   options.timeoutSeconds = 1800;  // made once, downloaded from the network
