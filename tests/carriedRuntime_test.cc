@@ -859,119 +859,119 @@ TEST(carriedRuntime, launcherMacNamesTheLibraryTheVmLacks) {
                        "lacks (libstdc++.so.6: cannot open shared object "
                        "file"))
       << failed.out << failed.err;
+}
 
-  namespace {
+namespace {
 
-  // Runs `program` (a path, with the arguments `args`) in a root that holds
-  // the C library and nothing else but fontconfig's configuration and one
-  // font: made of this machine's own C library files, in a tmpfs of a
-  // private mount namespace, with the program's directory at /app, a home,
-  // /tmp, /proc and /dev. Its own directory is the place of the root: `dir`.
-  runResult runInCLibraryRoot(const std::string& dir,
-                              const std::string& program,
-                              const std::vector<std::string>& args) {
-    std::string script =
-        "set -e\n"
-        "r=$1 app=$2\n"
-        "shift 2\n"
-        "mount -t tmpfs none \"$r\"\n"
-        "mkdir -p \"$r/lib/x86_64-linux-gnu\" \"$r/lib64\" \"$r/etc\" "
-        "\"$r/proc\" \"$r/dev\" \"$r/tmp\" \"$r/app\" \"$r/home\" "
-        "\"$r/usr/share/fonts\"\n"
-        "for library in libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 "
-        "librt.so.1; do\n"
-        "  cp -L \"/lib/x86_64-linux-gnu/$library\" "
-        "\"$r/lib/x86_64-linux-gnu/\"\n"
-        "done\n"
-        "cp -L /lib64/ld-linux-x86-64.so.2 \"$r/lib64/\"\n"
-        "cp -rL /etc/fonts \"$r/etc/fonts\"\n"
-        "cp -L /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "
-        "\"$r/usr/share/fonts/\"\n"
-        "mount --bind \"$(dirname \"$app\")\" \"$r/app\"\n"
-        "mount -t proc proc \"$r/proc\"\n"
-        "mount --rbind /dev \"$r/dev\"\n"
-        "set +e\n"
-        "exec /usr/bin/env -i HOME=/home PATH=/nowhere /usr/sbin/chroot "
-        "\"$r\" \"/app/$(basename \"$app\")\" \"$@\"\n";
-    std::vector<std::string> argv = {
-        "/usr/bin/unshare", "-m", "/bin/sh", "-c", script, "sh", dir, program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    runOptions options;
-    options.timeoutSeconds = 300;
-    return runProgram(argv, options);
-  }
+// Runs `program` (a path, with the arguments `args`) in a root that holds
+// the C library and nothing else but fontconfig's configuration and one
+// font: made of this machine's own C library files, in a tmpfs of a
+// private mount namespace, with the program's directory at /app, a home,
+// /tmp, /proc and /dev. Its own directory is the place of the root: `dir`.
+runResult runInCLibraryRoot(const std::string& dir, const std::string& program,
+                            const std::vector<std::string>& args) {
+  std::string script =
+      "set -e\n"
+      "r=$1 app=$2\n"
+      "shift 2\n"
+      "mount -t tmpfs none \"$r\"\n"
+      "mkdir -p \"$r/lib/x86_64-linux-gnu\" \"$r/lib64\" \"$r/etc\" "
+      "\"$r/proc\" \"$r/dev\" \"$r/tmp\" \"$r/app\" \"$r/home\" "
+      "\"$r/usr/share/fonts\"\n"
+      "for library in libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 "
+      "librt.so.1; do\n"
+      "  cp -L \"/lib/x86_64-linux-gnu/$library\" "
+      "\"$r/lib/x86_64-linux-gnu/\"\n"
+      "done\n"
+      "cp -L /lib64/ld-linux-x86-64.so.2 \"$r/lib64/\"\n"
+      "cp -rL /etc/fonts \"$r/etc/fonts\"\n"
+      "cp -L /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "
+      "\"$r/usr/share/fonts/\"\n"
+      "mount --bind \"$(dirname \"$app\")\" \"$r/app\"\n"
+      "mount -t proc proc \"$r/proc\"\n"
+      "mount --rbind /dev \"$r/dev\"\n"
+      "set +e\n"
+      "exec /usr/bin/env -i HOME=/home PATH=/nowhere /usr/sbin/chroot "
+      "\"$r\" \"/app/$(basename \"$app\")\" \"$@\"\n";
+  std::vector<std::string> argv = {
+      "/usr/bin/unshare", "-m", "/bin/sh", "-c", script, "sh", dir, program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  runOptions options;
+  options.timeoutSeconds = 300;
+  return runProgram(argv, options);
+}
 
-  }  // namespace
+}  // namespace
 
-  // Debian's JDK 17 needs zlib, the C++ runtime and, for fonts and images,
-  // FreeType, HarfBuzz, libjpeg, Little CMS...: carried (the default), they
-  // come with the runtime, and a program drawing text and writing PNG and
-  // JPEG files runs where only the C library, fontconfig's configuration
-  // and a font are installed, with either launcher (launcher-mac loads the
-  // VM itself); left to the system, it fails there.
-  TEST(carriedRuntime, systemLibrariesComeWithTheRuntime) {
+// Debian's JDK 17 needs zlib, the C++ runtime and, for fonts and images,
+// FreeType, HarfBuzz, libjpeg, Little CMS...: carried (the default), they
+// come with the runtime, and a program drawing text and writing PNG and
+// JPEG files runs where only the C library, fontconfig's configuration
+// and a font are installed, with either launcher (launcher-mac loads the
+// VM itself); left to the system, it fails there.
+TEST(carriedRuntime, systemLibrariesComeWithTheRuntime) {
 #if !defined(__x86_64__)
-    GTEST_SKIP() << "the root is made of the x86-64 C library's files";
+  GTEST_SKIP() << "the root is made of the x86-64 C library's files";
 #endif
-    if (!canHideJava()) GTEST_SKIP() << "no private mount namespace";
-    if (LAUNCHER_SANITIZED)
-      GTEST_SKIP() << "the sanitizer build's launchers need the sanitizer "
-                      "runtimes, which the root lacks";
-    for (const char* font : {"/etc/fonts/fonts.conf",
-                             "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
-      if (access(font, R_OK) != 0) GTEST_SKIP() << "no " << font;
-    struct {
-      const char* launcher;
-      const char* mode;
-      bool carried;
-    } cases[] = {
-        {LAUNCHER_UNIX, "carry", true},
-        {LAUNCHER_MAC, "carry", true},
-        {LAUNCHER_UNIX, "leave", false},
-    };
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.launcher) + " " + c.mode);
-      scratchDirectory dir;
-      mkdir((dir / "root").c_str(), 0700);
-      mkdir((dir / "app").c_str(), 0700);
-      std::string exe = dir / "app/draw";
-      runResult packed =
-          pack({"-o", exe, "--launcher", c.launcher, "--mainclass", "awt.Draw",
-                "--vmparam", "-Djava.awt.headless=true", "--runtime",
-                java17Home(), "--system-libraries", c.mode,
-                std::string(FIXTURE_DIR) + "/awtApp.jar"});
-      ASSERT_EQ(0, packed.status) << packed.err;
-      runResult shown = runProgram({LAUNCHER_PACK, "--show", exe});
-      ASSERT_EQ(0, shown.status) << shown.err;
-      for (const char* library :
-           {"libz.so.1", "libstdc++.so.6", "libfreetype.so.6", "libpng16.so.16",
-            "libjpeg.so.62", "libfontconfig.so.1"})
-        EXPECT_EQ(
-            c.carried,
-            contains(shown.out, std::string("# carries a system library: ") +
-                                    library + ", "))
-            << library << "\n"
-            << shown.out;
-      EXPECT_FALSE(contains(shown.out, "library: libc.so.6")) << shown.out;
-      EXPECT_FALSE(contains(shown.out, "library: libX11")) << shown.out;
-      // The package and its copyright file come with each library.
-      if (c.carried && access("/usr/bin/dpkg", X_OK) == 0) {
-        EXPECT_TRUE(contains(shown.out,
-                             "from zlib1g (licence: "
-                             "legal/system-libraries/zlib1g)\n"))
-            << shown.out;
-      }
+  if (!canHideJava()) GTEST_SKIP() << "no private mount namespace";
+  if (LAUNCHER_SANITIZED)
+    GTEST_SKIP() << "the sanitizer build's launchers need the sanitizer "
+                    "runtimes, which the root lacks";
+  for (const char* font : {"/etc/fonts/fonts.conf",
+                           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
+    if (access(font, R_OK) != 0) GTEST_SKIP() << "no " << font;
+  struct {
+    const char* launcher;
+    const char* mode;
+    bool carried;
+  } cases[] = {
+      {LAUNCHER_UNIX, "carry", true},
+      {LAUNCHER_MAC, "carry", true},
+      {LAUNCHER_UNIX, "leave", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.launcher) + " " + c.mode);
+    scratchDirectory dir;
+    mkdir((dir / "root").c_str(), 0700);
+    mkdir((dir / "app").c_str(), 0700);
+    std::string exe = dir / "app/draw";
+    runResult packed =
+        pack({"-o", exe, "--launcher", c.launcher, "--mainclass", "awt.Draw",
+              "--vmparam", "-Djava.awt.headless=true", "--runtime",
+              java17Home(), "--system-libraries", c.mode,
+              std::string(FIXTURE_DIR) + "/awtApp.jar"});
+    ASSERT_EQ(0, packed.status) << packed.err;
+    runResult shown = runProgram({LAUNCHER_PACK, "--show", exe});
+    ASSERT_EQ(0, shown.status) << shown.err;
+    for (const char* library :
+         {"libz.so.1", "libstdc++.so.6", "libfreetype.so.6", "libpng16.so.16",
+          "libjpeg.so.62", "libfontconfig.so.1"})
+      EXPECT_EQ(
+          c.carried,
+          contains(shown.out, std::string("# carries a system library: ") +
+                                  library + ", "))
+          << library << "\n"
+          << shown.out;
+    EXPECT_FALSE(contains(shown.out, "library: libc.so.6")) << shown.out;
+    EXPECT_FALSE(contains(shown.out, "library: libX11")) << shown.out;
+    // The package and its copyright file come with each library.
+    if (c.carried && access("/usr/bin/dpkg", X_OK) == 0) {
+      EXPECT_TRUE(contains(shown.out,
+                           "from zlib1g (licence: "
+                           "legal/system-libraries/zlib1g)\n"))
+          << shown.out;
+    }
 
-      runResult drawn = runInCLibraryRoot(dir / "root", exe, {"/tmp"});
-      if (c.carried) {
-        EXPECT_EQ(0, drawn.status) << drawn.out << drawn.err;
-        EXPECT_EQ(
-            "drew some pixels of text\nwrote png 200x40\nwrote jpeg 200x40\n",
-            drawn.out)
-            << drawn.err;
-      } else {
-        EXPECT_NE(0, drawn.status) << drawn.out;
-        EXPECT_TRUE(contains(drawn.err, "libz.so.1")) << drawn.err;
-      }
+    runResult drawn = runInCLibraryRoot(dir / "root", exe, {"/tmp"});
+    if (c.carried) {
+      EXPECT_EQ(0, drawn.status) << drawn.out << drawn.err;
+      EXPECT_EQ(
+          "drew some pixels of text\nwrote png 200x40\nwrote jpeg 200x40\n",
+          drawn.out)
+          << drawn.err;
+    } else {
+      EXPECT_NE(0, drawn.status) << drawn.out;
+      EXPECT_TRUE(contains(drawn.err, "libz.so.1")) << drawn.err;
     }
   }
+}
