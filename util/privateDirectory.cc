@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "util/fileHandles.h"
 #include "util/pathText.h"
@@ -134,29 +135,22 @@ std::string temporaryCacheBase(const std::string& executable,
                                std::string* passedOver) {
   std::string name =
       baseName(executable) + "-" + std::to_string((unsigned long)geteuid());
-  std::string note;
+  std::vector<std::string> places;
   const char* tmpdir = getenv("TMPDIR");
-  if (tmpdir && tmpdir[0] == '/' && strcmp(tmpdir, "/tmp") != 0) {
-    std::string base = std::string(tmpdir) + "/" + name;
+  if (tmpdir && tmpdir[0] == '/' && strcmp(tmpdir, "/tmp") != 0)
+    places.emplace_back(tmpdir);
+  places.emplace_back("/tmp");
+  for (const std::string& place : places) {
+    std::string base = place + "/" + name;
     std::string why = distrustOfTemporaryBase(base);
-    if (why.empty()) {
-      if (passedOver)
-        *passedOver +=
-            "using '" + base +
-            "' under TMPDIR: the user has no usable cache directory\n";
-      return base;
-    }
-    note += "'" + base + "' is passed over: " + why + "\n";
+    if (passedOver)
+      *passedOver += why.empty() ? "using '" + base + "' under " + place +
+                                       ": the user has no usable cache "
+                                       "directory\n"
+                                 : why + "\n";
+    if (why.empty()) return base;
   }
-  std::string base = "/tmp/" + name;
-  std::string why = distrustOfTemporaryBase(base);
-  if (why.empty())
-    note += "using '" + base +
-            "' under /tmp: the user has no usable cache directory\n";
-  else
-    note += why + "\n";
-  if (passedOver) *passedOver += note;
-  return why.empty() ? base : "";
+  return "";
 }
 
 }  // namespace
