@@ -1,6 +1,7 @@
 #include "carried/carriedRuntime.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "carried/runtimeExtraction.h"
 #include "carried/systemCheck.h"
@@ -12,6 +13,7 @@
 #include "util/pathText.h"
 #include "util/privateDirectory.h"
 #include "util/processGlobals.h"
+#include "util/programCacheSweep.h"
 #include "util/strings.h"
 
 namespace {
@@ -42,7 +44,7 @@ void useInstalledRuntimeInstead(javaVm* vm, int version,
 
 }  // namespace
 
-void offerCarriedRuntime(javaVm* vm, const launchContext& launch) {
+void offerCarriedRuntime(javaVm* vm, launchContext& launch) {
   // A launch that "javapath" decides does not even look.
   if (javaPathDecides(vm->getJavaProgram(), vm->getJavaVersionRange())) return;
   ownedString program(launch.createResolvedOwnPath());
@@ -67,13 +69,19 @@ void offerCarriedRuntime(javaVm* vm, const launchContext& launch) {
   if (directory.empty())
     throwMessage(
         "Unable to use the Java runtime inside '%s': there is no cache "
-        "directory to extract it into (%s)",
+        "directory to extract it into (%s); set XDG_CACHE_HOME to a "
+        "directory of your own",
         program.get(), why.c_str());
   extractedRuntime runtime =
       provideExtractedRuntime(program.get(), region, directory);
   if (debug)
     printf("runtime inside the program: %s (%s)\n", runtime.home.c_str(),
            runtime.note.c_str());
+  launch.holdInUse(std::move(runtime.inUse));
+  recordProgramUse(directory, program.get());
+  if (runtime.madeNow)
+    sweepOrphanedPrograms(directoryOf(directory), baseName(directory),
+                          time(nullptr));
   // Also for a runtime in place: a dump that was killed is tried again.
   createDefaultClassArchiveLater(runtime.home);
   vm->setCarriedRuntime(runtime.home + "/bin/java", region.version);

@@ -18,7 +18,11 @@ class launchContext;
 // systemShortfallMessage when none is installed. Otherwise makes sure it
 // is extracted into the user's cache (programCacheDirectory, beside the
 // start-up cache) and
-// offers its java program to `vm` ahead of JAVA_HOME and PATH. A runtime
+// offers its java program to `vm` ahead of JAVA_HOME and PATH. The
+// runtime stays marked in use for as long as the launch's Java runs
+// (launchContext::holdInUse), the program's directory records the use
+// (recordProgramUse), and a launch that extracted the runtime sweeps the
+// directories of programs that are gone (sweepOrphanedPrograms). A runtime
 // without its default class-data archive (just extracted, or its dump was
 // killed) gets it made in the background once the launch has ended
 // (createDefaultClassArchiveLater). Under "+DEBUG" one line says what
@@ -26,6 +30,6 @@ class launchContext;
 // that "javapath" decides reads nothing. Throws an owned message string
 // when the runtime is damaged or cannot be extracted, or the user has no
 // cache directory to extract it into.
-void offerCarriedRuntime(javaVm* vm, const launchContext& launch);
+void offerCarriedRuntime(javaVm* vm, launchContext& launch);
 
 #endif

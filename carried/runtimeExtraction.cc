@@ -14,6 +14,7 @@
 #include "archive/mappedFile.h"
 #include "util/directoryEntries.h"
 #include "util/fileHandles.h"
+#include "util/inUseLock.h"
 #include "util/parallelWork.h"
 #include "util/pathText.h"
 #include "util/posixFile.h"
@@ -82,9 +83,12 @@ std::vector<runtimeEntry> readIndex(int fd, const char* program,
 
 // Why the extraction open as `runtimeFd` is not whole and the user's own,
 // "" when it is: the check file names the key, and every entry is there,
-// of its kind and size.
+// of its kind and size. The check file is marked in use (lockInUse) first,
+// so that no launch removes it once it is found whole; that lock goes to
+// `*inUse`.
 std::string checkExtraction(int runtimeFd, const runtimeRegion& region,
-                            const std::vector<runtimeEntry>& entries) {
+                            const std::vector<runtimeEntry>& entries,
+                            fileDescriptor* inUse) {
   struct stat status;
   if (fstat(runtimeFd, &status) != 0) return reasonOf(errno);
   std::string distrust = distrustOfOwn(status);
@@ -92,6 +96,8 @@ std::string checkExtraction(int runtimeFd, const runtimeRegion& region,
   fileDescriptor check(openat(runtimeFd, kCheckFile,
                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!check.valid()) return "it has no check file: it was never finished";
+  if (lockFile(check.get(), LOCK_SH | LOCK_NB) != 0)
+    return "another launch is removing it";
   std::string text;
   if (fstat(check.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
       !distrustOfOwn(status).empty() || !readAll(check.get(), &text) ||
@@ -109,6 +115,7 @@ std::string checkExtraction(int runtimeFd, const runtimeRegion& region,
     distrust = distrustOfOwn(status);
     if (!distrust.empty()) return "'" + entry.name + "' " + distrust;
   }
+  *inUse = std::move(check);
   return "";
 }
 
@@ -116,7 +123,8 @@ std::string checkExtraction(int runtimeFd, const runtimeRegion& region,
 struct installedCheck {
   enum outcome { whole, missing, unusable };
   outcome found = missing;
-  std::string reason;  // why it is unusable; "" otherwise
+  std::string reason;    // why it is unusable; "" otherwise
+  fileDescriptor inUse;  // when whole: its lock from lockInUse
 };
 
 // Whether the extraction named `name` in the directory open as
@@ -130,7 +138,8 @@ installedCheck checkInstalled(int directoryFd, const std::string& name,
     if (errno == ENOENT) return check;
     check.reason = "its directory cannot be opened: " + reasonOf(errno);
   } else {
-    check.reason = checkExtraction(runtime.get(), region, entries);
+    check.reason =
+        checkExtraction(runtime.get(), region, entries, &check.inUse);
   }
   check.found =
       check.reason.empty() ? installedCheck::whole : installedCheck::unusable;
@@ -279,9 +288,10 @@ bool isTemporaryName(const std::string& name) {
 }
 
 // Removes the runtimes of other keys than `keep` (none when `keep` is "")
-// and the temporary directories that no launch holds any more, of
-// `entries`, the listing of the directory open as `directoryFd`. Only
-// under the directory's exclusive lock.
+// that no launch holds in use (their check file's lock) and the temporary
+// directories that no launch holds any more, of `entries`, the listing of
+// the directory open as `directoryFd`. Only under the directory's
+// exclusive lock.
 void removeOthers(int directoryFd, const std::vector<directoryEntry>& entries,
                   const std::string& keep) {
   for (const directoryEntry& entry : entries) {
@@ -292,27 +302,32 @@ void removeOthers(int directoryFd, const std::vector<directoryEntry>& entries,
       fileDescriptor temporary(openDirectoryAt(directoryFd, name.c_str()));
       if (!temporary.valid() || flock(temporary.get(), LOCK_EX | LOCK_NB) != 0)
         continue;  // another launch is extracting there
-    } else if (keep.empty()) {
-      continue;
+      removeTree(directoryFd, name);
+    } else if (!keep.empty()) {
+      // A running Java keeps its runtime: a later launch removes it.
+      fileDescriptor held;
+      if (claimUnused(directoryFd, name + "/" + kCheckFile, &held) !=
+          useClaim::inUse)
+        removeTree(directoryFd, name);
     }
-    removeTree(directoryFd, name);
   }
 }
 
 // Removes the temporary directories of extractions whose launch is gone
-// (killed, or a clean-up that failed), which a launch that found its
-// runtime in place would otherwise leave beside it for good. A listing,
-// and only where one is found, the directory's lock.
-void removeAbandonedExtractions(int directoryFd) {
+// (killed, or a clean-up that failed), and the runtimes of keys other than
+// `keep` that launches running when it was extracted kept, which a launch
+// that found its runtime in place would otherwise leave beside it for
+// good. A listing, and only where one is found, the directory's lock.
+void removeAbandonedExtractions(int directoryFd, const std::string& keep) {
   std::vector<directoryEntry> entries;
   readDirectory(directoryFd, &entries);
   bool found = false;
   for (const directoryEntry& entry : entries)
-    found = found || isTemporaryName(entry.name);
+    found = found || (isRuntimeName(entry.name) && entry.name != keep);
   if (!found) return;
   directoryLock cleaning(directoryFd, LOCK_EX);
   if (cleaning.isHeld() && readDirectory(directoryFd, &entries))
-    removeOthers(directoryFd, entries, "");
+    removeOthers(directoryFd, entries, keep);
 }
 
 }  // namespace
@@ -341,18 +356,22 @@ extractedRuntime provideExtractedRuntime(const char* program,
   result.home = directory + "/" + name;
   if (prepareProgramCacheDirectory(directory, directoryUse::reading).empty()) {
     fileDescriptor directoryFd(openDirectoryAt(AT_FDCWD, directory.c_str()));
-    if (directoryFd.valid() &&
-        checkInstalled(directoryFd.get(), name, region, entries).found ==
-            installedCheck::whole) {
-      removeAbandonedExtractions(directoryFd.get());
+    installedCheck found;
+    if (directoryFd.valid())
+      found = checkInstalled(directoryFd.get(), name, region, entries);
+    if (found.found == installedCheck::whole) {
+      result.inUse = std::move(found.inUse);
+      removeAbandonedExtractions(directoryFd.get(), name);
       result.note = "in place";
       return result;
     }
   }
   std::string refusal = prepareProgramCacheDirectory(directory);
   if (!refusal.empty())
-    throwMessage("Unable to use the Java runtime inside '%s': %s", program,
-                 refusal.c_str());
+    throwMessage(
+        "Unable to use the Java runtime inside '%s': %s; set XDG_CACHE_HOME "
+        "to a directory of your own",
+        program, refusal.c_str());
   fileDescriptor directoryFd(openDirectoryAt(AT_FDCWD, directory.c_str()));
   if (!directoryFd.valid())
     throwMessage("Unable to use the Java runtime inside '%s': '%s': %s",
@@ -383,6 +402,7 @@ extractedRuntime provideExtractedRuntime(const char* program,
   if (!installing.isHeld()) made.fail(errno);
   installedCheck now = checkInstalled(directoryFd.get(), name, region, entries);
   if (now.found == installedCheck::whole) {
+    result.inUse = std::move(now.inUse);
     result.note = "in place (extracted by another launch at the same time)";
   } else {
     if (now.found == installedCheck::unusable &&
@@ -392,6 +412,7 @@ extractedRuntime provideExtractedRuntime(const char* program,
                  name.c_str()) != 0)
       made.fail(errno);
     made.forget();
+    result.inUse = lockInUse(directoryFd.get(), name + "/" + kCheckFile);
     result.madeNow = true;
     result.note = now.found == installedCheck::missing
                       ? "extracted"

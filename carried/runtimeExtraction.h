@@ -9,11 +9,16 @@
 #include <string>
 
 #include "carried/runtimeRegion.h"
+#include "util/fileHandles.h"
 
 struct extractedRuntime {
   std::string home;      // the runtime's directory, holding bin/java
   bool madeNow = false;  // this call extracted it and put it in place
   std::string note;      // what happened, for the "+DEBUG" trace
+  // The runtime marked in use (a shared lock on its check file, from
+  // lockInUse), which the launch holds for as long as its Java runs
+  // (launchContext::holdInUse); invalid when it could not be taken.
+  fileDescriptor inUse;
 };
 
 // The name of the runtime's directory inside the program's directory:
@@ -35,11 +40,12 @@ std::string extractedRuntimeName(const runtimeRegion& region);
 // chunk checked for its size and CRC as it is written; a check file holding
 // the key is written last, then the directory is renamed into place under a
 // lock on `directory`. Of launches at the same time the first rename wins
-// and the others discard their copy. Installing removes the runtimes of
-// other keys and the temporary directories that no launch holds locked; a
-// launch that finds its runtime in place removes those temporary
-// directories too (killed launches left them), never by their age. A
-// message about writing names the size of the whole runtime.
+// and the others discard their copy. The runtime returned is marked in use
+// before it is checked. Installing removes the runtimes of other keys that
+// no launch holds in use and the temporary directories that no launch holds
+// locked; a launch that finds its runtime in place removes both too
+// (killed launches left the one, running ones kept the other), never by
+// their age. A message about writing names the size of the whole runtime.
 //
 // A later launch costs a few opens and status calls: the runtime's
 // directory and check file, one read of the index, one status call per

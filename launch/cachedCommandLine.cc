@@ -17,6 +17,7 @@ cachedCommandLine::cachedCommandLine(const javaVm& vm, launchContext& launch,
                                            version, how, readJarClassPath);
     return cache->getListFile();
   });
+  launch.holdInUse(cache->takeInUse());
   parts.addedOptions = &cache->getOptions();
   commandLine = std::make_unique<javaCommandLine>(
       parts, version,

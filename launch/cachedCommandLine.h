@@ -3,7 +3,9 @@
 // that the runner chose (runtime/startupCache.h), the class list it lists
 // into (when the launch lists classes) is made and registered as a
 // temporary file of the launch as one step, and the command line is built
-// with the cache's options after the launch's own.
+// with the cache's options after the launch's own. The archive that the
+// launch hands Java stays marked in use while Java runs
+// (launchContext::holdInUse).
 #ifndef LAUNCHER_LAUNCH_CACHEDCOMMANDLINE_H
 #define LAUNCHER_LAUNCH_CACHEDCOMMANDLINE_H
 

@@ -1,5 +1,6 @@
 #include "launch/launchContext.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -46,7 +47,17 @@ void launchContext::deleteTempFiles() {
   }
 }
 
+void launchContext::holdInUse(fileDescriptor lock) {
+  if (!lock.valid()) return;
+  // Java inherits it through execv; a failure leaves it close-on-exec,
+  // which still holds it for launcher-mac's own VM.
+  fcntl(lock.get(), F_SETFD, 0);
+  inUse.push_back(std::move(lock));
+}
+
 void launchContext::restart() const {
+  for (const fileDescriptor& lock : inUse)
+    fcntl(lock.get(), F_SETFD, FD_CLOEXEC);
   fflush(nullptr);
   // The exit hook may run on a Java thread that blocks signals; the new
   // image must not start with them blocked.

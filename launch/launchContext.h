@@ -1,13 +1,16 @@
 // The state of one launch that the driver owns and hands to what needs it:
 // the launcher's own path, the argument vector it was started with, and the
 // one list of temporary files that must not outlive the launch (the
-// environment dump, the argument file, the start-up cache's recording).
+// environment dump, the argument file, the start-up cache's recording), and
+// the locks that mark what its Java uses as in use (util/inUseLock.h).
 #ifndef LAUNCHER_LAUNCH_LAUNCHCONTEXT_H
 #define LAUNCHER_LAUNCH_LAUNCHCONTEXT_H
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "util/fileHandles.h"
 #include "util/stringArray.h"
 #include "util/strings.h"
 
@@ -48,9 +51,18 @@ class launchContext {
   // Java thread).
   void deleteTempFiles();
 
+  // Keeps `lock` (a descriptor holding a shared lock from lockInUse on
+  // something that the launch's Java uses) for as long as the Java runs:
+  // it is made inheritable (not close-on-exec), so that it stays held in
+  // the Java program that the launcher becomes or starts, and nothing
+  // closes it before the process ends (restart() lets it go). An invalid
+  // descriptor is ignored.
+  void holdInUse(fileDescriptor lock);
+
   // Replaces the process image with the launcher again: the own path with
   // the same arguments and the inherited environment, every signal
-  // unblocked. Returns, silently, only when that fails.
+  // unblocked, the locks of holdInUse let go (the new launch takes its
+  // own). Returns, silently, only when that fails.
   void restart() const;
 
  private:
@@ -59,6 +71,7 @@ class launchContext {
   int argc;
   char** argv;
   stringArray tempFiles;
+  std::vector<fileDescriptor> inUse;  // holdInUse's locks
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "util/directoryEntries.h"
+#include "util/inUseLock.h"
 #include "util/pathText.h"
 #include "util/posixFile.h"
 #include "util/uniqueFile.h"
@@ -82,12 +83,30 @@ bool installArchive(const std::string& made, const std::string& finalFile,
 
 void removeOtherKeys(const std::string& directory, const std::string& key) {
   time_t dayAgo = time(nullptr) - kDay;
-  for (const std::string& name : directoryNames(directory)) {
+  std::vector<std::string> names = directoryNames(directory);
+  // The archives that a running Java maps stay, with their check files,
+  // for a later creation to remove; the locks are held while the others
+  // go.
+  std::vector<std::string> inUseKeys;
+  std::vector<fileDescriptor> held;
+  for (const std::string& name : names) {
+    if (!isCacheName(name) || !endsWith(name, ".jsa") || startsWith(name, key))
+      continue;
+    fileDescriptor lock;
+    if (claimUnused(AT_FDCWD, directory + "/" + name, &lock) == useClaim::inUse)
+      inUseKeys.push_back(name.substr(0, 16));
+    else
+      held.push_back(std::move(lock));
+  }
+  for (const std::string& name : names) {
     if (!isCacheName(name)) continue;
     std::string path = directory + "/" + name;
     struct stat status;
     if (isFinishedName(name)) {
-      if (!startsWith(name, key)) unlink(path.c_str());
+      bool inUse = false;
+      for (const std::string& used : inUseKeys)
+        inUse = inUse || startsWith(name, used);
+      if (!startsWith(name, key) && !inUse) unlink(path.c_str());
     } else if (lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
                status.st_mtime < dayAgo) {
       unlink(path.c_str());

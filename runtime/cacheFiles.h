@@ -44,7 +44,9 @@ bool installArchive(const std::string& made, const std::string& finalFile,
                     const std::string& directory, const std::string& key);
 
 // Removes the archives, check files and failure notes of keys other than
-// `key` (those of another runtime, class path or set of options), and
+// `key` (those of another runtime, class path or set of options), but for
+// archives that a launch holds in use (inUseLock.h), which stay with their
+// check files until a later call finds them unused; and
 // temporary files of any key that are a day old (left by a launch or a
 // creation killed outright).
 void removeOtherKeys(const std::string& directory, const std::string& key);

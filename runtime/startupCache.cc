@@ -1,10 +1,12 @@
 #include "runtime/startupCache.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 
 #include "runtime/cacheCreation.h"
@@ -12,10 +14,12 @@
 #include "runtime/ergonomicCollector.h"
 #include "runtime/runtimeHome.h"
 #include "runtime/startupCacheKey.h"
+#include "util/inUseLock.h"
 #include "util/pathServices.h"
 #include "util/pathText.h"
 #include "util/privateDirectory.h"
 #include "util/processGlobals.h"
+#include "util/programCacheSweep.h"
 #include "util/strings.h"
 #include "util/textHash.h"
 
@@ -115,6 +119,10 @@ bool startupCache::chooseDirectory(const char* configured,
     trace("none (" + refusal + ")");
     return false;
   }
+  if (!*configured) {
+    defaultPlace = true;
+    recordProgramUse(directory, executable);
+  }
   return true;
 }
 
@@ -131,6 +139,9 @@ bool startupCache::useFinishedFile() {
     }
   }
   if (isWhole(finalFile)) {
+    // Marked in use before it is handed on: no launch of another key
+    // removes it while this one's Java maps it.
+    inUse = lockInUse(AT_FDCWD, finalFile);
     options = {"-XX:SharedArchiveFile=" + finalFile, "-Xshare:auto",
                "-Xlog:cds*=off"};
     if (version >= 24) options.push_back("-Xlog:aot*=off");
@@ -155,6 +166,9 @@ void startupCache::startListing() {
   options = {"-XX:DumpLoadedClassList=" + listFile, "-Xlog:cds*=off"};
   if (version >= 24) options.push_back("-Xlog:aot*=off");
   trace("listing classes for " + finalFile);
+  if (defaultPlace)
+    sweepOrphanedPrograms(directoryOf(directory), baseName(directory),
+                          time(nullptr));
 }
 
 void startupCache::prepareCreation(const javaCommandLine& line) {

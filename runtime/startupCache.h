@@ -15,6 +15,7 @@
 
 #include "runtime/javaCommandLine.h"
 #include "runtime/startupCacheKey.h"
+#include "util/fileHandles.h"
 
 class startupCache {
  public:
@@ -35,7 +36,10 @@ class startupCache {
   // Reads the VM option variables of this process's environment. Never
   // throws: a cache that cannot be used (no directory, unwritable,
   // untrusted) leaves the launch as without one.
-  // Writes one "+DEBUG" line saying what it does, or why nothing.
+  // Writes one "+DEBUG" line saying what it does, or why nothing. In the
+  // default place the program's directory records the use
+  // (recordProgramUse), and a launch that lists classes sweeps the
+  // directories of programs that are gone (sweepOrphanedPrograms).
   startupCache(const char* configuredDirectory, const std::string& executable,
                const javaCommandParts& parts, const char* javaProgram,
                int version, runner how = childProcess,
@@ -51,6 +55,11 @@ class startupCache {
   // however it ends (the creation takes it over under another name
   // first); "" when there is none.
   const std::string& getListFile() const { return listFile; }
+
+  // The lock (lockInUse) that marks the archive the launch uses as in use,
+  // for the launch to hold while its Java runs; invalid when it uses none.
+  // The first call takes it over, later ones return an invalid one.
+  fileDescriptor takeInUse() { return std::move(inUse); }
 
   // True when the launch must go on once Java has ended (it lists classes).
   bool hasWorkAfterJava() const { return !listFile.empty(); }
@@ -80,6 +89,8 @@ class startupCache {
   int version = 0;
   std::string creationProgram;  // the java program that creates the archive
   std::string directory;
+  bool defaultPlace = false;  // the directory is the program's own
+  fileDescriptor inUse;       // the archive used, marked in use
   std::string key;
   std::string finalFile;  // the archive of this key
   std::string listFile;   // what the runtime lists the classes into

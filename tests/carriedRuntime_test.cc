@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@
 #include "carried/runtimeRegion.h"
 #include "tests/support/testSupport.h"
 #include "util/pathText.h"
+#include "util/privateDirectory.h"
+#include "util/programCacheSweep.h"
+#include "util/userDatabase.h"
 
 namespace {
 
@@ -61,9 +65,10 @@ runResult pack(const std::vector<std::string>& args) {
 class carriedApp {
  public:
   // Packs the fixture with `launcher` and a runtime linked from `jdk`,
-  // with the options `more`.
+  // with the options `more`, to run `mainClass`.
   carriedApp(const std::string& launcher, const std::string& jdk,
-             const std::vector<std::string>& more = {})
+             const std::vector<std::string>& more = {},
+             const std::string& mainClass = "runtimeApp.Main")
       : exe(dir / "app"), cache(dir / "cache") {
     for (const char* sub : {"cache", "home", "bin", "services",
                             "services/META-INF", "services/META-INF/services"})
@@ -78,10 +83,9 @@ class carriedApp {
         {JAR_PROGRAM, "--update", "--file", dir / "app.jar",
          "--date=2024-01-01T00:00:00Z", "-C", dir / "services", "META-INF"});
     EXPECT_EQ(0, added.status) << added.err;
-    std::vector<std::string> args = {"-o",          exe,
-                                     "--launcher",  launcher,
-                                     "--mainclass", "runtimeApp.Main",
-                                     "--runtime",   jdk};
+    std::vector<std::string> args = {
+        "-o",          exe,       "--launcher", launcher,
+        "--mainclass", mainClass, "--runtime",  jdk};
     args.insert(args.end(), more.begin(), more.end());
     args.push_back(dir / "app.jar");
     packed = pack(args);
@@ -973,5 +977,255 @@ TEST(carriedRuntime, systemLibrariesComeWithTheRuntime) {
       EXPECT_NE(0, drawn.status) << drawn.out;
       EXPECT_TRUE(contains(drawn.err, "libz.so.1")) << drawn.err;
     }
+  }
+}
+
+// A copy of the program that runs while the program is packed again in
+// place with another runtime keeps its runtime: the new version's first
+// launch extracts its own and leaves the running one's, which the copy
+// still loads a native library from (the management library, only once it
+// is told to go on); once it has ended, the next launch removes it. The
+// old program's Java holds the runtime through the launcher's lock:
+// launcher-unix hands it on through execv, launcher-mac keeps it in its
+// own process.
+TEST(carriedRuntime, aRunningProgramKeepsItsRuntimeWhenANewVersionStarts) {
+  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  for (const char* launcher : {LAUNCHER_UNIX, LAUNCHER_MAC}) {
+    SCOPED_TRACE(launcher);
+    carriedApp app(launcher, java17Home(), {}, "runtimeApp.LateLoad");
+    ASSERT_EQ(0, app.packed.status) << app.packed.err;
+    runResult repacked =
+        pack({"-o", app.dir / "app.new", "--launcher", launcher, "--mainclass",
+              "runtimeApp.Main", "--runtime", java17Home(), "--add-modules",
+              "java.naming", app.dir / "app.jar"});
+    ASSERT_EQ(0, repacked.status) << repacked.err;
+
+    // The old one waits on its standard input, a FIFO that the script
+    // keeps open until the new version has run; each step waits on what
+    // the programs write.
+    runResult result = app.runHidden(
+        "d=$(/usr/bin/dirname \"$0\")\n"
+        "/usr/bin/mkfifo \"$d/go\" || exit 99\n"
+        "\"$0\" <\"$d/go\" >\"$d/old.out\" 2>&1 &\n"
+        "old=$!\n"
+        "exec 3>\"$d/go\"\n"
+        "until /bin/grep -q waiting \"$d/old.out\"; do\n"
+        "  kill -0 $old || { /bin/cat \"$d/old.out\"; exit 96; }\n"
+        "  /bin/sleep 0.05\n"
+        "done\n"
+        "/bin/mv \"$d/app.new\" \"$0\" || exit 95\n"
+        "\"$0\" +DEBUG >\"$d/new.out\" 2>&1 || exit 94\n"
+        "/bin/ls \"$1\"/* >\"$d/during\"\n"
+        "echo go >&3\n"
+        "exec 3>&-\n"
+        "wait $old\n"
+        "echo \"old ended: $?\"\n"
+        "/bin/cat \"$d/old.out\"\n");
+    ASSERT_EQ(0, result.status) << result.out << result.err;
+    EXPECT_TRUE(
+        contains(result.out, "old ended: 0\nwaiting\nmanagement works\n"))
+        << result.out << readFile(app.dir / "new.out");
+    // While the old one ran, both runtimes were there.
+    std::string during = readFile(app.dir / "during");
+    size_t runtimesDuring = 0;
+    for (const std::string& line : textLines(during))
+      runtimesDuring += startsWith(line, "runtime-") ? 1 : 0;
+    EXPECT_EQ(2u, runtimesDuring) << during;
+    EXPECT_TRUE(contains(readFile(app.dir / "new.out"), " (extracted)\n"))
+        << readFile(app.dir / "new.out");
+    std::vector<std::string> runtimes = app.runtimes();
+    EXPECT_EQ(2u, runtimes.size());
+
+    runResult later = app.runHidden("exec \"$0\" +DEBUG");
+    ASSERT_EQ(0, later.status) << later.out << later.err;
+    EXPECT_TRUE(contains(later.out, " (in place)\n")) << later.out;
+    ASSERT_EQ(1u, app.runtimes().size());
+    EXPECT_TRUE(contains(later.out, "home " + app.programCache() + "/" +
+                                        app.runtimes()[0] + "\n"))
+        << later.out;
+  }
+}
+
+namespace {
+
+// Makes `root`/<programDirectoryName(program)> as a launch of `program`
+// leaves it: a runtime's directory with its check file and the program's
+// record, which was last used `days` ago. A directory of another layout
+// gets no record. Returns the directory's name.
+std::string programDirectory(const std::string& root,
+                             const std::string& program, int days,
+                             bool record = true) {
+  std::string name = programDirectoryName(program);
+  std::string directory = root + "/" + name;
+  EXPECT_EQ(0, mkdir(directory.c_str(), 0700));
+  EXPECT_EQ(0, mkdir((directory + "/runtime-0123456789abcdef").c_str(), 0700));
+  writeFile(directory + "/runtime-0123456789abcdef/.complete", "key\n", 0600);
+  std::string recordFile = directory + "/" + kProgramRecord;
+  if (record) writeFile(recordFile, program + "\n", 0600);
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = time(nullptr) - days * 24 * 60 * 60;
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  EXPECT_EQ(0,
+            utimensat(AT_FDCWD, record ? recordFile.c_str() : directory.c_str(),
+                      times, AT_SYMLINK_NOFOLLOW));
+  return name;
+}
+
+}  // namespace
+
+// A launch that extracts its runtime removes the directories of other
+// programs in the same cache whose program is gone and that nobody has
+// used for 30 days; one used more lately, one whose program still exists,
+// one that a running Java holds (its runtime's lock) and one without a
+// record of this layout stay, and so does what is not a directory.
+TEST(carriedRuntime, directoriesOfProgramsGoneForAMonthAreRemoved) {
+  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  carriedApp app(LAUNCHER_UNIX, java17Home());
+  ASSERT_EQ(0, app.packed.status) << app.packed.err;
+  writeFile(app.dir / "still-here", "a program", 0755);
+  std::string gone = app.dir / "gone";
+  struct sweepCase {
+    const char* name;
+    std::string directory;
+    bool removed;
+  } cases[] = {
+      {"gone, unused for 31 days", programDirectory(app.cache, gone + "31", 31),
+       true},
+      {"gone, unused for 29 days", programDirectory(app.cache, gone + "29", 29),
+       false},
+      {"gone, unused for 31 days, in use",
+       programDirectory(app.cache, gone + "held", 31), false},
+      {"its program still exists",
+       programDirectory(app.cache, app.dir / "still-here", 31), false},
+      {"another layout: no record",
+       programDirectory(app.cache, gone + "other", 31, false), false},
+  };
+  writeFile(app.cache + "/a-file", "not a program's", 0600);
+  int holding = open((app.cache + "/" + cases[2].directory +
+                      "/runtime-0123456789abcdef/.complete")
+                         .c_str(),
+                     O_RDONLY | O_CLOEXEC);
+  ASSERT_LE(0, holding);
+  ASSERT_EQ(0, flock(holding, LOCK_SH));
+
+  runResult first = app.runHidden("exec \"$0\" +DEBUG");
+  close(holding);
+  ASSERT_EQ(0, first.status) << first.out << first.err;
+  EXPECT_TRUE(contains(first.out, " (extracted)\n")) << first.out;
+  for (const sweepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(!c.removed, fileExists(app.cache + "/" + c.directory));
+  }
+  EXPECT_TRUE(fileExists(app.cache + "/a-file"));
+  // The launch's own directory records its program.
+  std::string own = app.cache + "/" + programDirectoryName(app.exe);
+  EXPECT_EQ(app.exe + "\n", readFile(own + "/" + kProgramRecord));
+}
+
+// XDG_CACHE_HOME that does not exist yet is made (mode 0700, with its
+// parents) and used; two different ones do not share a cache: each
+// extracts the runtime for itself.
+TEST(carriedRuntime, aFreshXdgCacheHomeIsMadeAndUsed) {
+  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  carriedApp app(LAUNCHER_UNIX, java17Home());
+  ASSERT_EQ(0, app.packed.status) << app.packed.err;
+  for (const std::string& fresh :
+       {app.dir / "fresh/one/cache", app.dir / "fresh/two/cache"}) {
+    SCOPED_TRACE(fresh);
+    runResult result =
+        app.runHidden("XDG_CACHE_HOME=\"$2\" exec \"$0\" +DEBUG", {fresh});
+    ASSERT_EQ(0, result.status) << result.out << result.err;
+    std::string home = fresh + "/" + programDirectoryName(app.exe);
+    EXPECT_TRUE(contains(result.out, "runtime inside the program: " + home))
+        << result.out;
+    EXPECT_TRUE(contains(result.out, " (extracted)\n")) << result.out;
+    struct stat status;
+    ASSERT_EQ(0, stat(fresh.c_str(), &status));
+    EXPECT_EQ(040700u, status.st_mode);
+    ASSERT_EQ(0, stat(directoryOf(fresh).c_str(), &status));
+    EXPECT_EQ(040700u, status.st_mode);
+  }
+  EXPECT_TRUE(directoryEntries(app.cache).empty());
+}
+
+// A user without a usable home (a numeric user with no password entry; a
+// user whose home is /nonexistent) and without XDG_CACHE_HOME runs a
+// program that carries its runtime from a private directory under the
+// temporary directory: "<program>-<uid>" in $TMPDIR, or in /tmp without
+// one, made with mode 0700, which +DEBUG names. One that another user
+// made there is refused, and the message says what to set.
+TEST(carriedRuntime, aUserWithoutAHomeRunsFromTheTemporaryDirectory) {
+  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as other users";
+  std::string nobodyHome = homeDirectoryInPasswd(65534);
+  for (const char* launcher : {LAUNCHER_UNIX, LAUNCHER_MAC}) {
+    SCOPED_TRACE(launcher);
+    carriedApp app(launcher, java17Home());
+    ASSERT_EQ(0, app.packed.status) << app.packed.err;
+    // Other users reach the program; its name is this test's own, so
+    // that what it makes in /tmp is too.
+    ASSERT_EQ(0, chmod(app.dir.path().c_str(), 0755));
+    std::string name = "noHome-" + baseName(app.dir.path());
+    std::string program = app.dir / name;
+    writeFile(program, readFile(app.exe), 0755);
+    ASSERT_EQ(0, mkdir((app.dir / "tmp").c_str(), 01777));
+    ASSERT_EQ(0, chmod((app.dir / "tmp").c_str(), 01777));
+    // Planted: one of another user's, one of the user's own open to others.
+    std::string planted = "/tmp/" + name + "-12346";
+    ASSERT_EQ(0, mkdir(planted.c_str(), 0700));
+    ASSERT_EQ(0, chown(planted.c_str(), 4242, 4242));
+    std::string loose = "/tmp/" + name + "-12347";
+    ASSERT_EQ(0, mkdir(loose.c_str(), 0755));
+    ASSERT_EQ(0, chmod(loose.c_str(), 0755));
+    ASSERT_EQ(0, chown(loose.c_str(), 12347, 12347));
+    struct noHomeCase {
+      const char* name;
+      const char* user;    // setpriv's options
+      std::string tmpdir;  // TMPDIR, "" for none
+      std::string base;    // the private directory; "" when refused
+      std::string refusal;
+    } cases[] = {
+        {"a numeric user with no password entry", "--reuid=12345 --regid=12345",
+         "", "/tmp/" + name + "-12345", ""},
+        {"nobody, whose home is /nonexistent", "--reuid=65534 --regid=65534",
+         app.dir / "tmp", app.dir / ("tmp/" + name + "-65534"), ""},
+        {"another user's directory in /tmp", "--reuid=12346 --regid=12346", "",
+         "", "'" + planted + "' belongs to user 4242"},
+        {"the user's own open to others", "--reuid=12347 --regid=12347", "", "",
+         "'" + loose + "' has mode 0755, not 0700"},
+    };
+    for (const noHomeCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      if (std::string(c.name).find("nobody") != std::string::npos &&
+          !startsWith(nobodyHome, "/nonexist"))
+        continue;  // no such user here
+      runResult result = app.runHidden(
+          "unset XDG_CACHE_HOME\n" +
+              (c.tmpdir.empty() ? std::string("unset TMPDIR\n")
+                                : "export TMPDIR=" + c.tmpdir + "\n") +
+              "exec /usr/bin/setpriv " + c.user +
+              " --clear-groups \"$2\" +DEBUG",
+          {program});
+      if (c.base.empty()) {
+        EXPECT_NE(0, result.status) << result.out << result.err;
+        EXPECT_TRUE(contains(result.out, c.refusal)) << result.out;
+        EXPECT_TRUE(contains(result.out, "set XDG_CACHE_HOME")) << result.out;
+        continue;
+      }
+      ASSERT_EQ(0, result.status) << result.out << result.err;
+      EXPECT_TRUE(contains(result.out,
+                           "cache directory: using '" + c.base + "' under "))
+          << result.out;
+      std::string home = c.base + "/" + programDirectoryName(program) + "/";
+      EXPECT_TRUE(contains(result.out, "runtime inside the program: " + home))
+          << result.out;
+      EXPECT_TRUE(contains(result.out, "driver runtimeApp.FixtureDriver\n"))
+          << result.out;
+      struct stat status;
+      ASSERT_EQ(0, lstat(c.base.c_str(), &status));
+      EXPECT_EQ(040700u, status.st_mode);
+    }
+    for (const std::string& made : {planted, loose, "/tmp/" + name + "-12345"})
+      runProgram({"/bin/rm", "-rf", made});
   }
 }

@@ -438,7 +438,8 @@ TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
          EXPECT_EQ(0, listed.status) << listed.out;
          std::string own = defaultCacheIn(m.victim + "/.cache");
          EXPECT_NE("", own);
-         EXPECT_EQ(2u, settledCache(own).size());
+         // The archive, its check file and the program's record.
+         EXPECT_EQ(3u, settledCache(own).size());
          options->environment.push_back("HOME=" + m.victim);
          return std::string();
        },

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "util/fileHandles.h"
 #include "util/pathText.h"
@@ -86,13 +88,12 @@ namespace {
 
 // Why `base` cannot hold the user's caches, "" when it can: it must be a
 // directory of the user's, not a symbolic link, on a way from "/" that
-// nobody else can change; a missing one is made later, when `mayBeMissing`.
-std::string distrustOfCacheBase(const std::string& base, bool mayBeMissing) {
-  if (base.empty() || base[0] != '/') return "it is not an absolute path";
+// nobody else can change. A missing one is made (mode 0700, with its
+// missing parents) when the way to it passes.
+std::string distrustOfCacheBase(const std::string& base) {
   struct stat status;
   if (lstat(base.c_str(), &status) != 0) {
-    if (errno == ENOENT && mayBeMissing)
-      return pathTrust(geteuid()).ofEveryDirectory(base).reason;
+    if (errno == ENOENT) return preparePrivateDirectory(base);
     return strerror(errno);
   }
   if (S_ISLNK(status.st_mode)) return "it is a symbolic link";
@@ -102,13 +103,64 @@ std::string distrustOfCacheBase(const std::string& base, bool mayBeMissing) {
   return pathTrust(geteuid()).ofEveryDirectory(base).reason;
 }
 
+// Why the directory `base` under the temporary directory cannot hold the
+// user's caches, "" when it can: made (mode 0700) when missing, it must be
+// a directory of the user's of mode 0700, not a symbolic link, on a way
+// that nobody else can change (the sticky temporary directory aside).
+std::string distrustOfTemporaryBase(const std::string& base) {
+  std::string named = "'" + base + "'";
+  struct stat status;
+  if (lstat(base.c_str(), &status) == 0) {
+    if (!S_ISDIR(status.st_mode))
+      return named + " is not a directory of its own (a symbolic link?)";
+    if (status.st_uid != geteuid())
+      return named + " belongs to user " +
+             std::to_string((unsigned long)status.st_uid);
+    if ((status.st_mode & 07777) != 0700) {
+      char mode[8];
+      snprintf(mode, sizeof mode, "%04o", (unsigned)(status.st_mode & 07777));
+      return named + " has mode " + mode + ", not 0700";
+    }
+  } else if (errno != ENOENT) {
+    return named + ": " + strerror(errno);
+  }
+  return preparePrivateDirectory(base);
+}
+
+// The user's own directory for the caches of the program `executable`
+// under the temporary directory ($TMPDIR when it is absolute and the way
+// to the directory passes, else /tmp): "<tmp>/<program name>-<uid>", made
+// when missing. "" when it cannot be used; each note goes to `passedOver`.
+std::string temporaryCacheBase(const std::string& executable,
+                               std::string* passedOver) {
+  std::string name =
+      baseName(executable) + "-" + std::to_string((unsigned long)geteuid());
+  std::vector<std::string> places;
+  const char* tmpdir = getenv("TMPDIR");
+  if (tmpdir && tmpdir[0] == '/' && strcmp(tmpdir, "/tmp") != 0)
+    places.emplace_back(tmpdir);
+  places.emplace_back("/tmp");
+  for (const std::string& place : places) {
+    std::string base = place + "/" + name;
+    std::string why = distrustOfTemporaryBase(base);
+    if (passedOver)
+      *passedOver += why.empty() ? "using '" + base + "' under " + place +
+                                       ": the user has no usable cache "
+                                       "directory\n"
+                                 : why + "\n";
+    if (why.empty()) return base;
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string userCacheBase(std::string* passedOver) {
   std::string why;
   const char* xdg = getenv("XDG_CACHE_HOME");
   if (xdg && *xdg) {
-    why = distrustOfCacheBase(xdg, false);
+    why =
+        xdg[0] == '/' ? distrustOfCacheBase(xdg) : "it is not an absolute path";
     if (why.empty()) return xdg;
     if (passedOver)
       *passedOver += "XDG_CACHE_HOME '" + std::string(xdg) +
@@ -120,18 +172,22 @@ std::string userCacheBase(std::string* passedOver) {
     return "";
   }
   std::string base = home + "/.cache";
-  why = distrustOfCacheBase(base, true);
+  why = distrustOfCacheBase(base);
   if (why.empty()) return base;
   if (passedOver) *passedOver += "'" + base + "' is passed over: " + why + "\n";
   return "";
 }
 
+std::string programDirectoryName(const std::string& executable) {
+  return baseName(executable) + "-" + hashText(executable).substr(0, 8);
+}
+
 std::string programCacheDirectory(const std::string& executable,
                                   std::string* passedOver) {
   std::string base = userCacheBase(passedOver);
+  if (base.empty()) base = temporaryCacheBase(executable, passedOver);
   if (base.empty()) return "";
-  return base + "/" + baseName(executable) + "-" +
-         hashText(executable).substr(0, 8);
+  return base + "/" + programDirectoryName(executable);
 }
 
 std::string prepareProgramCacheDirectory(const std::string& directory,

@@ -49,20 +49,33 @@ struct privateFileCheck {
 privateFileCheck checkPrivateFile(const std::string& path);
 
 // The directory for the effective user's caches: $XDG_CACHE_HOME when it
-// is an absolute path of an existing directory that the effective user
-// owns, not a symbolic link, on a way from "/" that nobody else can change
-// (ofEveryDirectory); else ".cache" in effectiveUserHome() under the same
-// rules (it may be missing: it is made when first used); "" when there is
-// no home or neither passes. Each choice passed over adds why to
-// `*passedOver` (when not null), one line each ("XDG_CACHE_HOME
+// is an absolute path of a directory that the effective user owns, not a
+// symbolic link, on a way from "/" that nobody else can change
+// (ofEveryDirectory); one that is missing is made then (mode 0700, with
+// its missing parents, as preparePrivateDirectory makes them). A relative
+// one is ignored. Else ".cache" in effectiveUserHome() under the same
+// rules, made when missing; "" when there is no home or neither passes
+// (nor can be made: a home of /nonexistent). Each choice passed over adds
+// why to `*passedOver` (when not null), one line each ("XDG_CACHE_HOME
 // '/tmp/c' is passed over: it is a symbolic link").
 std::string userCacheBase(std::string* passedOver = nullptr);
 
+// The name of the program's own directory in a cache directory, for the
+// program `executable` (its canonical path): its file name and a short
+// hash of its path ("app-1a2b3c4d").
+std::string programDirectoryName(const std::string& executable);
+
 // The program's own directory in the user's cache, which its start-up
 // cache and the Java runtime it carries share, for the program `executable`
-// (its canonical path): userCacheBase(passedOver), then the executable's
-// name and a short hash of its path ("/home/u/.cache/app-1a2b3c4d"). ""
-// when the user has no home, or no cache directory that passes.
+// (its canonical path): userCacheBase(passedOver), then
+// programDirectoryName ("/home/u/.cache/app-1a2b3c4d"). A user without a
+// cache directory (no home, a home that is not theirs) gets one of their
+// own under the temporary directory instead: "<program name>-<uid>" in
+// $TMPDIR when that is absolute and the way to it passes, else in /tmp,
+// made with mode 0700 when missing and refused when it is not a directory
+// of the user's of mode 0700 ("/tmp/app-1000/app-1a2b3c4d"); its choice
+// adds a line "using '/tmp/app-1000' under /tmp: ..." to `*passedOver`, and
+// its refusal a line saying what to set. "" when no directory passes.
 std::string programCacheDirectory(const std::string& executable,
                                   std::string* passedOver = nullptr);
 

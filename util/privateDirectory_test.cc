@@ -188,8 +188,9 @@ TEST(privateDirectory, handsJavaOnlyTheUsersOwnPrivateFiles) {
 
 // $XDG_CACHE_HOME is taken only when it is a directory of the user's own,
 // not a symbolic link (which another user may have put there), on a way
-// from "/" that nobody else can change; otherwise it is passed over,
-// saying why, for ~/.cache, never refused.
+// from "/" that nobody else can change; a missing one is made then (mode
+// 0700, parents too); otherwise it is passed over, saying why, for
+// ~/.cache, never refused.
 TEST(privateDirectory, cacheBaseIsTheUsersOwn) {
   scratchDirectory dir;
   const char* saved = getenv("XDG_CACHE_HOME");
@@ -205,7 +206,9 @@ TEST(privateDirectory, cacheBaseIsTheUsersOwn) {
       {"the user's own directory", dir / "own", "", false},
       {"a relative path", "relative/cache", "it is not an absolute path",
        false},
-      {"missing", dir / "missing", "No such file or directory", false},
+      {"missing, with a missing parent", dir / "missing/cache", "", false},
+      {"missing, in another user's directory", dir / "shared/new",
+       "'" + dir / "shared" + "' belongs to user 4242", true},
       {"a symbolic link to the user's own", dir / "link",
        "it is a symbolic link", false},
       {"another user's", dir / "theirs", "it belongs to user 4242", true},
@@ -229,6 +232,9 @@ TEST(privateDirectory, cacheBaseIsTheUsersOwn) {
     if (c.passedOver.empty()) {
       EXPECT_EQ(c.base, base);
       EXPECT_EQ("", passedOver);
+      struct stat status;
+      ASSERT_EQ(0, lstat(c.base.c_str(), &status));
+      EXPECT_EQ(040700u, status.st_mode);
     } else {
       EXPECT_NE(c.base, base);
       EXPECT_EQ(0u, passedOver.find("XDG_CACHE_HOME '" + c.base +

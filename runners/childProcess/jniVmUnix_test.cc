@@ -620,7 +620,9 @@ namespace {
 // and -Xshare:dump writes the archive named by -XX:SharedArchiveFile with
 // the lines of -XX:SharedClassListFile. Files in its home steer the dump:
 // "dump-waits" makes it wait while the file is there (after writing
-// "dump-started"), "dump-fails" makes it fail. It appends its arguments,
+// "dump-started"), "dump-fails" makes it fail. A run handed an archive
+// writes "archive-held" in its home when someone holds the archive in use
+// (its lock cannot be taken). It appends its arguments,
 // one run per line, to `runs`, and a dump the VM option variables of its
 // environment to "dump-environment" in its home.
 std::string cacheStandIn(const std::string& home, const std::string& version,
@@ -645,7 +647,11 @@ std::string cacheStandIn(const std::string& home, const std::string& version,
                 "esac; done\n"
                 "[ -n \"$list\" ] && printf 'java/lang/Object\\nMain\\nMa' > "
                 "\"$list\"\n"
-                "[ -z \"$dump\" ] && exit 0\n"
+                "if [ -z \"$dump\" ]; then\n"
+                "  [ -n \"$archive\" ] && ! /usr/bin/flock -n -x \"$archive\" "
+                "true && : > \"$home/archive-held\"\n"
+                "  exit 0\n"
+                "fi\n"
                 "env | grep -E "
                 "'^(JAVA_TOOL_OPTIONS|JDK_JAVA_OPTIONS|_JAVA_OPTIONS)=' "
                 ">> \"$home/dump-environment\"\n"
@@ -800,6 +806,8 @@ TEST_F(jniVmUnixTest, startupCacheListsClassesAndCreatesTheArchiveAfterwards) {
         << second;
     EXPECT_EQ(c.java24, has(second, " -Xlog:aot*=off")) << second;
     EXPECT_FALSE(has(second, "DumpLoadedClassList")) << second;
+    // Java ran with the archive marked in use by the launch.
+    EXPECT_TRUE(fileExists(scratch / ("jdk" + name + "/archive-held")));
   }
 }
 
