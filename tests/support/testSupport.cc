@@ -103,6 +103,20 @@ bool fileExists(const std::string& path) {
   return lstat(path.c_str(), &status) == 0;
 }
 
+savedEnvironment::savedEnvironment() {
+  for (char** entry = environ; entry && *entry; entry++)
+    saved.push_back(*entry);
+}
+
+savedEnvironment::~savedEnvironment() {
+  clearenv();
+  for (const std::string& entry : saved) {
+    size_t equals = entry.find('=');
+    if (equals == std::string::npos) continue;
+    setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+  }
+}
+
 std::string pngHeaderOf(uint32_t width, uint32_t height) {
   std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
   for (uint32_t value : {width, height})

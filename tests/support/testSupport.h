@@ -83,6 +83,19 @@ class debugTrace {
   debugTrace& operator=(const debugTrace&) = delete;
 };
 
+// Restores the process environment, as it was when constructed, on
+// destruction.
+class savedEnvironment {
+ public:
+  savedEnvironment();
+  ~savedEnvironment();
+  savedEnvironment(const savedEnvironment&) = delete;
+  savedEnvironment& operator=(const savedEnvironment&) = delete;
+
+ private:
+  std::vector<std::string> saved;
+};
+
 // The first bytes of a PNG image of `width` x `height` pixels: its
 // signature and header chunk, all that its size is read from.
 std::string pngHeaderOf(uint32_t width, uint32_t height);
