@@ -611,7 +611,8 @@ TEST(sharedMachine, copyenvOnRuntimesWithoutAKnownModernVersion) {
                                    "\ncopyenv SECRET_TOKEN\nvmparam -Da=1\n"
                                    "mainclass e2e.echo.Main\n");
     runOptions options;
-    options.environment = {"SECRET_TOKEN=line one\nline \"two\""};
+    options.environment = {"SECRET_TOKEN=line one\nline \"two\"",
+                           "XDG_CONFIG_HOME=" + dir.path()};
 
     runResult result = runProgram({app, "+DEBUG", "p"}, options);
 
@@ -620,12 +621,13 @@ TEST(sharedMachine, copyenvOnRuntimesWithoutAKnownModernVersion) {
     const std::string option =
         "-Dtavimor.copyenv.SECRET_TOKEN=line one\nline \"two\"";
     if (s.argumentFile) {
-      ASSERT_EQ(5u, args.size()) << readFile(java + ".args");
+      ASSERT_EQ(6u, args.size()) << readFile(java + ".args");
       EXPECT_EQ(0u, args[0].rfind("@/proc/self/fd/", 0)) << args[0];
-      EXPECT_EQ(
-          (std::vector<std::string>{"-Da=1", "-Dtavimor.executable.path=" + app,
-                                    "e2e/echo/Main", "p"}),
-          std::vector<std::string>(args.begin() + 1, args.end()));
+      EXPECT_EQ((std::vector<std::string>{
+                    "-Da=1", "-Dtavimor.executable.path=" + app,
+                    "-Dtavimor.vmoptions=" + dir / "app/app.vmoptions",
+                    "e2e/echo/Main", "p"}),
+                std::vector<std::string>(args.begin() + 1, args.end()));
       EXPECT_EQ(
           "\"-Dtavimor.copyenv.SECRET_TOKEN=line one\\nline \\\"two\\\"\"\n",
           readFile(java + ".argfile"));

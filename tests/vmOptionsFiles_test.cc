@@ -102,7 +102,7 @@ class program {
         "/bin/sh",
         "-c",
         "mount -t tmpfs -o mode=0755 none \"$0\" && "
-        "printf %s \"$1\" > \"$0/$2\" && shift 3 && exec \"$@\"",
+        "printf %s \"$1\" > \"$0/$2\" && shift 2 && exec \"$@\"",
         etc,
         machineText,
         id + ".vmoptions"};
@@ -129,12 +129,14 @@ class program {
 };
 
 // The values of the "-Dlayer=" input arguments in order, then the
-// property "layer" as Java took it.
+// property "layer" as Java took it. (Under "+DEBUG" the first line of the
+// program's output follows the traced command line on its line.)
 std::vector<std::string> layers(const std::string& out) {
   std::vector<std::string> found;
   for (const std::string& line : textLines(out)) {
-    if (startsWith(line, "input=-Dlayer="))
-      found.push_back(line.substr(14));
+    size_t input = line.find("input=-Dlayer=");
+    if (input != std::string::npos)
+      found.push_back(line.substr(input + 14));
     else if (startsWith(line, "layer="))
       found.push_back("= " + line.substr(6));
   }
