@@ -96,15 +96,13 @@ class program {
     }
     mkdir(etc.c_str(), 0755);
     std::string uid = std::to_string(user);
-    std::vector<std::string> command{
-        "/usr/bin/unshare",
-        "-m",
-        "/bin/sh",
-        "-c",
+    // A file system in memory over /etc/<id>, the file in it, then the
+    // launch (as `user`).
+    const std::string script =
         "mount -t tmpfs -o mode=0755 none \"$0\" && "
-        "printf %s \"$1\" > \"$0/$2\" && shift 2 && exec \"$@\"",
-        etc,
-        machineText,
+        "printf %s \"$1\" > \"$0/$2\" && shift 2 && exec \"$@\"";
+    std::vector<std::string> command{
+        "/usr/bin/unshare", "-m", "/bin/sh", "-c", script, etc, machineText,
         id + ".vmoptions"};
     if (user >= 0)
       command.insert(command.end(), {"/usr/bin/setpriv", "--reuid=" + uid,
