@@ -22,16 +22,6 @@ namespace {
 const uid_t kAttacker = 4242;
 const uid_t kVictim = 4343;
 
-// Whether this test process may run processes as other users.
-bool canSwitchUsers() {
-  if (geteuid() != 0) return false;
-  static const bool works =
-      runProgram({"/usr/bin/setpriv", "--reuid=4242", "--regid=4242",
-                  "--clear-groups", "/bin/true"})
-          .status == 0;
-  return works;
-}
-
 // Runs the shell command `command` as `user` (and the group of the same
 // number, and no other group), as that user's own process would.
 void asUser(uid_t user, const std::string& command) {
@@ -448,11 +438,9 @@ TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
        },
        true},
   };
-  const bool canUnshare =
-      runProgram({"/usr/bin/unshare", "-m", "/bin/true"}).status == 0;
   for (const scenario& s : scenarios) {
     SCOPED_TRACE(s.name);
-    if (s.asRoot && !canUnshare) continue;
+    if (s.asRoot && !canUnshareMounts()) continue;
     sharedMachine machine;
     std::string java = makeCachingRuntime(machine.victim + "/jdk");
     // The victim's first launch lists the classes, and the background

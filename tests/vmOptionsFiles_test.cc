@@ -26,23 +26,6 @@ const char kComment[] =
 const uid_t kUser = 4343;
 const uid_t kOtherUser = 4242;
 
-// Whether this test process may run processes as other users, and in a
-// mount namespace of their own.
-bool canSwitchUsers() {
-  if (geteuid() != 0) return false;
-  static const bool works =
-      runProgram({"/usr/bin/setpriv", "--reuid=4343", "--regid=4343",
-                  "--clear-groups", "/bin/true"})
-          .status == 0;
-  return works;
-}
-bool canUnshare() {
-  if (geteuid() != 0) return false;
-  static const bool works =
-      runProgram({"/usr/bin/unshare", "-m", "/bin/true"}).status == 0;
-  return works;
-}
-
 // The launcher images the tests pack, by name.
 struct launcherKind {
   const char* name;
@@ -173,7 +156,7 @@ void writeUsersFile(const std::string& path, const std::string& text) {
 // "-J-" options, in that order, the last one of a property winning; +DEBUG
 // names the file and line of each option the files added.
 TEST(vmOptionsFiles, layersFollowTheDirectivesInOrderWithTheirOrigins) {
-  if (!canUnshare()) GTEST_SKIP() << "needs root and unshare -m";
+  if (!canUnshareMounts()) GTEST_SKIP() << "needs root and unshare -m";
   for (const launcherKind& launcher : launchers()) {
     SCOPED_TRACE(launcher.name);
     program app(launcher.image);
@@ -249,7 +232,7 @@ TEST(vmOptionsFiles, refusedLinesEndTheLaunchNamingFileAndLine) {
   for (const launcherKind& launcher : launchers()) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(launcher.name) + ": " + c.what);
-      if (c.machine && !canUnshare()) continue;
+      if (c.machine && !canUnshareMounts()) continue;
       program app(launcher.image);
       std::string config = app.dir / "config";
       std::string usersFile =

@@ -328,6 +328,22 @@ bool hasRuntime(const std::string& home, const std::string& what) {
   return false;
 }
 
+bool canSwitchUsers() {
+  if (geteuid() != 0) return false;
+  static const bool works =
+      runProgram({"/usr/bin/setpriv", "--reuid=4242", "--regid=4242",
+                  "--clear-groups", "/bin/true"})
+          .status == 0;
+  return works;
+}
+
+bool canUnshareMounts() {
+  if (geteuid() != 0) return false;
+  static const bool works =
+      runProgram({"/usr/bin/unshare", "-m", "/bin/true"}).status == 0;
+  return works;
+}
+
 runOptions withJavaHome() {
   runOptions options;
   options.environment = {"JAVA_HOME=" + javaHomeOf(JAVA_PROGRAM)};

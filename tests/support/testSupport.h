@@ -120,6 +120,15 @@ struct runOptions {
   std::vector<int> ignoredSignals;  // started with these signals ignored
 };
 
+// True when this test process may run processes as other users (it is root
+// and setpriv can switch to another user); asked once.
+bool canSwitchUsers();
+
+// True when this test process may run processes in a mount namespace of
+// their own (unshare -m), to mount over a directory only there; asked
+// once.
+bool canUnshareMounts();
+
 // Options that find the build's JDK through JAVA_HOME.
 runOptions withJavaHome();
 
