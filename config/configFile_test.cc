@@ -17,8 +17,6 @@
 #include "tests/support/testSupport.h"
 #include "util/strings.h"
 
-extern char** environ;
-
 using namespace std::string_literals;
 
 namespace {
@@ -78,27 +76,6 @@ void parseText(javaVm* vm, const std::string& name, const std::string& text) {
   configFile config(createStringCopy(name.c_str()), vm, ownedText(text));
   config.parse();
 }
-
-// Restores the process environment, as it was when constructed, on
-// destruction.
-class savedEnvironment {
- public:
-  savedEnvironment() {
-    for (char** entry = environ; entry && *entry; entry++)
-      saved.push_back(*entry);
-  }
-  ~savedEnvironment() {
-    clearenv();
-    for (const std::string& entry : saved) {
-      size_t equals = entry.find('=');
-      if (equals == std::string::npos) continue;
-      setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
-    }
-  }
-
- private:
-  std::vector<std::string> saved;
-};
 
 class configReader : public ::testing::Test {
  protected:

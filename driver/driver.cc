@@ -8,8 +8,10 @@
 
 #include "archive/zipComment.h"
 #include "carried/carriedRuntime.h"
+#include "carried/desktopRegion.h"
 #include "config/configFile.h"
 #include "config/environmentDump.h"
+#include "config/vmOptionsFiles.h"
 #include "desktop/switches.h"
 #include "forwarding/forwardClient.h"
 #include "launch/javaVm.h"
@@ -122,11 +124,15 @@ std::unique_ptr<configFile> chooseConfigSource(launchSwitches& switches,
   throwNoConfiguration(candidate, ownPath);
 }
 
-// Starts Java: the runtime that the program carries is offered (extracted
-// when needed), the environment dump is written only now, when Java is
-// sure to start, then the "-J-" parameters become VM options and the runner
-// runs.
+// Starts Java: the machine's and the user's VM options files add their
+// options after the directives', the runtime that the program carries is
+// offered (extracted when needed), the environment dump is written only
+// now, when Java is sure to start, then the "-J-" parameters become VM
+// options after all others and the runner runs.
 void runJava(javaVm* vm, launchContext& launch) {
+  const char* ownPath = launch.getOwnPath();
+  addVmOptionsFiles(*vm, locateVmOptionsFiles(
+                             vmOptionsId(readCarriedAppId(ownPath), ownPath)));
   offerCarriedRuntime(vm, launch);
   writeEnvironmentDump(*vm, launch);
   vm->migrateDashJ();

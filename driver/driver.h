@@ -8,7 +8,8 @@
 // holds the application's classes when there is one), picks one
 // configuration source ("+CONFIG", else the ".config" file, else the
 // comment), parses it, adds the executable-path property, then either
-// forwards the parameters to a running instance ("+SHELL") or writes the
+// forwards the parameters to a running instance ("+SHELL") or adds the
+// options of the VM options files (config/vmOptionsFiles.h), writes the
 // environment dump and runs Java through the runner. launch() then restarts
 // on the restart code or ends with Java's exit code. A thrown message
 // string ends the launch at the top of launch(): it is printed and the

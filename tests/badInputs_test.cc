@@ -592,9 +592,9 @@ TEST(badInputs, hundredMegabytesOfVmOptionsGoThroughAnArgumentFile) {
   std::vector<std::string> args = textLines(readFile(copy.java + ".args"));
   ASSERT_EQ(1u, args.size());
   EXPECT_EQ(0u, args[0].rfind("@/tmp/tavimor-args-", 0)) << args[0];
-  // The options, the executable-path property, the main class and the
-  // parameter.
-  EXPECT_EQ(std::to_string(optionCount + 3) + "\n",
+  // The options, the executable-path and VM options file properties, the
+  // main class and the parameter.
+  EXPECT_EQ(std::to_string(optionCount + 4) + "\n",
             readFile(copy.java + ".argfile-lines"));
   EXPECT_EQ("\"last\"\n", readFile(copy.java + ".argfile-last"));
 }

@@ -135,8 +135,10 @@ TEST(launcherMac, decodesParametersWithDefaultCharset) {
 // executable is the first class path entry.
 TEST(launcherMac, debugEchoesCommandLineBeforeProgramOutput) {
   macApp app("inProcessApp", reportComment);
+  runOptions options;
+  options.environment = {"XDG_CONFIG_HOME=" + app.dir.path()};
   runResult result =
-      app.run({"+DEBUG", "x", "\xc3\xbc", "-J-Dfixture.dashj=2"});
+      app.run({"+DEBUG", "x", "\xc3\xbc", "-J-Dfixture.dashj=2"}, options);
 
   ASSERT_EQ(0, result.status) << result.err;
   std::vector<std::string> lines = textLines(result.out);
@@ -147,6 +149,7 @@ TEST(launcherMac, debugEchoesCommandLineBeforeProgramOutput) {
   std::string java = lines[1].substr(13, lines[1].find(' ', 13) - 13);
   EXPECT_EQ(java + " -Djava.class.path=" + app.exe +
                 " -Dfixture.vm=1 -Dtavimor.executable.path=" + app.exe +
+                " -Dtavimor.vmoptions=" + app.dir / "app/app.vmoptions" +
                 " -Dfixture.dashj=2 inprocess/Report x \xc3\xbc",
             lines[2]);
   EXPECT_EQ(0u, lines[3].rfind("pid ", 0)) << result.out;

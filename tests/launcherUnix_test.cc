@@ -275,7 +275,10 @@ TEST(launcherUnix, javaCommandLineAndDebugTrace) {
   installation in;
   writeFile(in.app + ".config", in.standInConfig("vmparam -Dv=1\n"));
 
-  runResult result = runProgram({in.app, "+DEBUG", "a b", "-J-Dj=1", "c"});
+  runOptions options;
+  options.environment = {"XDG_CONFIG_HOME=" + in.dir.path()};
+  runResult result =
+      runProgram({in.app, "+DEBUG", "a b", "-J-Dj=1", "c"}, options);
 
   EXPECT_EQ(0, result.status) << result.err;
   // The trace ends without a line feed: nothing follows it, as the stand-in
@@ -283,10 +286,12 @@ TEST(launcherUnix, javaCommandLineAndDebugTrace) {
   EXPECT_EQ(in.expand("using config file @DIR@/app.config\n"
                       "java runtime @JAVA@ (unknown version): javapath\n"
                       "@JAVA@ -Dv=1 -Dtavimor.executable.path=@DIR@/app "
+                      "-Dtavimor.vmoptions=@DIR@/app/app.vmoptions "
                       "-Dj=1 e2e/echo/Main a b c"),
             result.out);
   // The "-J-" parameter became the last VM option.
-  EXPECT_EQ(in.expand("-Dv=1\n-Dtavimor.executable.path=@DIR@/app\n-Dj=1\n"
+  EXPECT_EQ(in.expand("-Dv=1\n-Dtavimor.executable.path=@DIR@/app\n"
+                      "-Dtavimor.vmoptions=@DIR@/app/app.vmoptions\n-Dj=1\n"
                       "e2e/echo/Main\na b\nc\n"),
             readFile(in.java + ".args"));
 }
@@ -349,7 +354,9 @@ TEST(launcherUnix, launchThroughSymbolicLinkUsesConfigurationBesideTarget) {
   writeFile(target + ".config", config + "addparam from beside target\n");
   ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
 
-  runResult result = runProgram({link, "+DEBUG"});
+  runOptions options;
+  options.environment = {"XDG_CONFIG_HOME=" + dir.path()};
+  runResult result = runProgram({link, "+DEBUG"}, options);
 
   EXPECT_EQ(0, result.status) << result.out << result.err;
   EXPECT_EQ("using config file " + target + ".config\n",
@@ -357,8 +364,10 @@ TEST(launcherUnix, launchThroughSymbolicLinkUsesConfigurationBesideTarget) {
   std::vector<std::string> args = textLines(readFile(java + ".args"));
   ASSERT_TRUE(classPathIs(args, link)) << result.out;
   // The archive found through the link puts the link on the class path.
-  EXPECT_EQ((std::vector<std::string>{"-Dtavimor.executable.path=" + target,
-                                      kMainClass, "from beside target"}),
+  EXPECT_EQ((std::vector<std::string>{
+                "-Dtavimor.executable.path=" + target,
+                "-Dtavimor.vmoptions=" + dir / "app/app.vmoptions", kMainClass,
+                "from beside target"}),
             std::vector<std::string>(args.begin() + 2, args.end()));
 }
 

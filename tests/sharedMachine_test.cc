@@ -22,16 +22,6 @@ namespace {
 const uid_t kAttacker = 4242;
 const uid_t kVictim = 4343;
 
-// Whether this test process may run processes as other users.
-bool canSwitchUsers() {
-  if (geteuid() != 0) return false;
-  static const bool works =
-      runProgram({"/usr/bin/setpriv", "--reuid=4242", "--regid=4242",
-                  "--clear-groups", "/bin/true"})
-          .status == 0;
-  return works;
-}
-
 // Runs the shell command `command` as `user` (and the group of the same
 // number, and no other group), as that user's own process would.
 void asUser(uid_t user, const std::string& command) {
@@ -449,11 +439,9 @@ TEST(sharedMachine, startupCacheFilesOfOtherUsersAreNotUsed) {
        },
        true},
   };
-  const bool canUnshare =
-      runProgram({"/usr/bin/unshare", "-m", "/bin/true"}).status == 0;
   for (const scenario& s : scenarios) {
     SCOPED_TRACE(s.name);
-    if (s.asRoot && !canUnshare) continue;
+    if (s.asRoot && !canUnshareMounts()) continue;
     sharedMachine machine;
     std::string java = makeCachingRuntime(machine.victim + "/jdk");
     // The victim's first launch lists the classes, and the background
@@ -612,7 +600,8 @@ TEST(sharedMachine, copyenvOnRuntimesWithoutAKnownModernVersion) {
                                    "\ncopyenv SECRET_TOKEN\nvmparam -Da=1\n"
                                    "mainclass e2e.echo.Main\n");
     runOptions options;
-    options.environment = {"SECRET_TOKEN=line one\nline \"two\""};
+    options.environment = {"SECRET_TOKEN=line one\nline \"two\"",
+                           "XDG_CONFIG_HOME=" + dir.path()};
 
     runResult result = runProgram({app, "+DEBUG", "p"}, options);
 
@@ -621,12 +610,13 @@ TEST(sharedMachine, copyenvOnRuntimesWithoutAKnownModernVersion) {
     const std::string option =
         "-Dtavimor.copyenv.SECRET_TOKEN=line one\nline \"two\"";
     if (s.argumentFile) {
-      ASSERT_EQ(5u, args.size()) << readFile(java + ".args");
+      ASSERT_EQ(6u, args.size()) << readFile(java + ".args");
       EXPECT_EQ(0u, args[0].rfind("@/proc/self/fd/", 0)) << args[0];
-      EXPECT_EQ(
-          (std::vector<std::string>{"-Da=1", "-Dtavimor.executable.path=" + app,
-                                    "e2e/echo/Main", "p"}),
-          std::vector<std::string>(args.begin() + 1, args.end()));
+      EXPECT_EQ((std::vector<std::string>{
+                    "-Da=1", "-Dtavimor.executable.path=" + app,
+                    "-Dtavimor.vmoptions=" + dir / "app/app.vmoptions",
+                    "e2e/echo/Main", "p"}),
+                std::vector<std::string>(args.begin() + 1, args.end()));
       EXPECT_EQ(
           "\"-Dtavimor.copyenv.SECRET_TOKEN=line one\\nline \\\"two\\\"\"\n",
           readFile(java + ".argfile"));

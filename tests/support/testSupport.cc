@@ -104,6 +104,20 @@ bool fileExists(const std::string& path) {
   return lstat(path.c_str(), &status) == 0;
 }
 
+savedEnvironment::savedEnvironment() {
+  for (char** entry = environ; entry && *entry; entry++)
+    saved.push_back(*entry);
+}
+
+savedEnvironment::~savedEnvironment() {
+  clearenv();
+  for (const std::string& entry : saved) {
+    size_t equals = entry.find('=');
+    if (equals == std::string::npos) continue;
+    setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+  }
+}
+
 std::string pngHeaderOf(uint32_t width, uint32_t height) {
   std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
   for (uint32_t value : {width, height})
@@ -329,6 +343,22 @@ std::string debianRoot(const std::string& name, const std::string& suite,
   printf("[ SKIPPED  ] the Debian root %s: %s\n", name.c_str(),
          made.err.c_str());
   return "";
+}
+
+bool canSwitchUsers() {
+  if (geteuid() != 0) return false;
+  static const bool works =
+      runProgram({"/usr/bin/setpriv", "--reuid=4242", "--regid=4242",
+                  "--clear-groups", "/bin/true"})
+          .status == 0;
+  return works;
+}
+
+bool canUnshareMounts() {
+  if (geteuid() != 0) return false;
+  static const bool works =
+      runProgram({"/usr/bin/unshare", "-m", "/bin/true"}).status == 0;
+  return works;
 }
 
 runOptions withJavaHome() {

@@ -95,6 +95,19 @@ class debugTrace {
   debugTrace& operator=(const debugTrace&) = delete;
 };
 
+// Restores the process environment, as it was when constructed, on
+// destruction.
+class savedEnvironment {
+ public:
+  savedEnvironment();
+  ~savedEnvironment();
+  savedEnvironment(const savedEnvironment&) = delete;
+  savedEnvironment& operator=(const savedEnvironment&) = delete;
+
+ private:
+  std::vector<std::string> saved;
+};
+
 // The first bytes of a PNG image of `width` x `height` pixels: its
 // signature and header chunk, all that its size is read from.
 std::string pngHeaderOf(uint32_t width, uint32_t height);
@@ -118,6 +131,15 @@ struct runOptions {
   int userId = -1;  // >= 0: run as this user and group (needs root)
   std::vector<int> ignoredSignals;  // started with these signals ignored
 };
+
+// True when this test process may run processes as other users (it is root
+// and setpriv can switch to another user); asked once.
+bool canSwitchUsers();
+
+// True when this test process may run processes in a mount namespace of
+// their own (unshare -m), to mount over a directory only there; asked
+// once.
+bool canUnshareMounts();
 
 // Options that find the build's JDK through JAVA_HOME.
 runOptions withJavaHome();
