@@ -733,7 +733,10 @@ std::string packedGlibcFloor(const carriedApp& app) {
 // a warning naming the files that raise it. Debian's JDK is built for its
 // own release; Temurin's for old systems.
 TEST(carriedRuntime, packingSaysWhichSystemsTheProgramRunsOn) {
-  carriedApp debian(LAUNCHER_UNIX, java17Home());
+  // Left to the system, the libraries Debian's runtime uses are needs of
+  // the system's.
+  carriedApp debian(LAUNCHER_UNIX, java17Home(),
+                    {"--system-libraries", "leave"});
   ASSERT_EQ(0, debian.packed.status) << debian.packed.err;
   std::string floor = packedGlibcFloor(debian);
   ASSERT_LE(0, compareDottedNumbers(floor, "2.34")) << debian.packed.err;
@@ -756,13 +759,22 @@ TEST(carriedRuntime, packingSaysWhichSystemsTheProgramRunsOn) {
       << debian.packed.err;
   EXPECT_TRUE(contains(pack({"--show", debian.exe}).out, "# " + line + "\n"));
 
-  runResult allowed =
-      pack({"-o", debian.dir / "allowed", "--launcher", LAUNCHER_UNIX,
-            "--mainclass", "runtimeApp.Main", "--runtime", java17Home(),
-            "--min-glibc", floor, debian.dir / "app.jar"});
+  runResult allowed = pack(
+      {"-o", debian.dir / "allowed", "--launcher", LAUNCHER_UNIX, "--mainclass",
+       "runtimeApp.Main", "--runtime", java17Home(), "--system-libraries",
+       "leave", "--min-glibc", floor, debian.dir / "app.jar"});
   ASSERT_EQ(0, allowed.status) << allowed.err;
   EXPECT_TRUE(contains(allowed.err, "launcher-pack: " + line + "\n"));
   EXPECT_FALSE(contains(allowed.err, "warning")) << allowed.err;
+  // Carried (the default), they need nothing more of the system than the C
+  // library, whose version their own needs may raise.
+  carriedApp carrying(LAUNCHER_UNIX, java17Home());
+  ASSERT_EQ(0, carrying.packed.status) << carrying.packed.err;
+  std::string carriedFloor = packedGlibcFloor(carrying);
+  EXPECT_LE(0, compareDottedNumbers(carriedFloor, floor));
+  EXPECT_EQ("runs on x86-64 Linux with glibc " + carriedFloor + " or later",
+            packedLine(carrying.packed.err, "runs on "));
+
   runResult wrong = pack({"-o", debian.dir / "wrong", "--min-glibc", "2.x",
                           debian.dir / "app.jar"});
   EXPECT_EQ(2, wrong.status);
@@ -853,7 +865,8 @@ TEST(carriedRuntime, anOlderSystemIsToldBeforeExtracting) {
 TEST(carriedRuntime, launcherMacNamesTheLibraryTheVmLacks) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to chroot";
   if (LAUNCHER_SANITIZED) GTEST_SKIP() << "the sanitizers need the C++ runtime";
-  carriedApp app(LAUNCHER_MAC, java17Home());
+  // Left to the system: carried, the C++ runtime would come with it.
+  carriedApp app(LAUNCHER_MAC, java17Home(), {"--system-libraries", "leave"});
   ASSERT_EQ(0, app.packed.status) << app.packed.err;
   runResult failed =
       runInRoot(app, "/", {}, "/usr/lib/x86_64-linux-gnu/libstdc++.so.6*");
