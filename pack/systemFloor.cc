@@ -187,7 +187,8 @@ std::string glibcFloorWarning(const systemNeeds& needs,
   if (launcher && runtime)
     return text +
            "A runtime from a JDK built for older systems, and a launcher "
-           "built for them, would";
-  if (launcher) return text + "A launcher built for older systems would";
-  return text + "A runtime from a JDK built for older systems would";
+           "built for them, would lower it.";
+  if (launcher)
+    return text + "A launcher built for older systems would lower it.";
+  return text + "A runtime from a JDK built for older systems would lower it.";
 }

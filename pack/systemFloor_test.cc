@@ -146,7 +146,7 @@ TEST(glibcFloorWarning, namesTheFilesThatRaiseTheFloor) {
   };
   const std::string lower =
       "; it does not run on older systems. A runtime from a JDK built for "
-      "older systems would";
+      "older systems would lower it.";
   const floorCase cases[] = {
       {"2.34", ""},
       {"2.35", ""},
@@ -176,12 +176,12 @@ TEST(glibcFloorWarning, namesTheFilesThatRaiseTheFloor) {
       "warning: the packed program needs glibc 2.34, newer than 2.28 "
       "(--min-glibc), because of /usr/bin/launcher-mac (2.34); it does "
       "not run on older systems. A launcher built for older systems "
-      "would",
+      "would lower it.",
       glibcFloorWarning(needs, "2.28"));
   needs.glibcOf.push_back({"2.29", "lib/libawt.so"});
   EXPECT_TRUE(contains(glibcFloorWarning(needs, "2.28"),
                        "A runtime from a JDK built for older systems, and a "
-                       "launcher built for them, would"));
+                       "launcher built for them, would lower it."));
   needs.glibc = "";
   EXPECT_EQ("", glibcFloorWarning(needs, "2.17"));
 }

@@ -755,7 +755,8 @@ TEST(carriedRuntime, packingSaysWhichSystemsTheProgramRunsOn) {
                           floor + "), "))
       << debian.packed.err;
   EXPECT_TRUE(contains(debian.packed.err,
-                       "A runtime from a JDK built for older systems would\n"))
+                       "A runtime from a JDK built for older systems would "
+                       "lower it.\n"))
       << debian.packed.err;
   EXPECT_TRUE(contains(pack({"--show", debian.exe}).out, "# " + line + "\n"));
 
