@@ -245,6 +245,28 @@ bool readElfDependencies(const std::string& path,
   return true;
 }
 
+std::vector<std::string> standardLibraryDirectories(
+    const std::string& machine) {
+  static const struct {
+    const char* machine;
+    const char* multiarch;
+  } kMultiarch[] = {
+      {"x86-64", "x86_64-linux-gnu"},   {"aarch64", "aarch64-linux-gnu"},
+      {"i386", "i386-linux-gnu"},       {"arm", "arm-linux-gnueabihf"},
+      {"riscv64", "riscv64-linux-gnu"}, {"ppc64le", "powerpc64le-linux-gnu"},
+      {"ppc64", "powerpc64-linux-gnu"}, {"s390x", "s390x-linux-gnu"},
+  };
+  std::vector<std::string> directories;
+  for (const auto& name : kMultiarch)
+    if (machine == name.machine) {
+      directories.push_back(std::string("/lib/") + name.multiarch);
+      directories.push_back(std::string("/usr/lib/") + name.multiarch);
+    }
+  for (const char* place : {"/lib64", "/usr/lib64", "/lib", "/usr/lib"})
+    directories.push_back(place);
+  return directories;
+}
+
 std::string highestVersion(const std::vector<std::string>& versions,
                            const std::string& prefix) {
   std::string highest;

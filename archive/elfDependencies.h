@@ -36,6 +36,13 @@ struct elfDependencies {
 bool readElfDependencies(const std::string& path,
                          elfDependencies* dependencies);
 
+// The directories where the program loader of a GNU system looks for a
+// library of the ELF machine `machine` (as readElfDependencies names it)
+// when no run path names it: /lib/<multiarch> and /usr/lib/<multiarch>
+// (Debian's layout; none for a machine it does not know), then /lib64,
+// /usr/lib64, /lib and /usr/lib.
+std::vector<std::string> standardLibraryDirectories(const std::string& machine);
+
 // The highest version of the form PREFIX<dotted number> among `versions`
 // ("GLIBC_" of {"GLIBC_2.2.5", "GLIBC_2.34", "GLIBC_PRIVATE"} is "2.34"),
 // compared as numbers; "" when none has that form.

@@ -64,6 +64,16 @@ TEST(elfDependencies, tellsOtherFilesAndDamage) {
                "is a damaged ELF file: a segment lies outside the file");
 }
 
+TEST(elfDependencies, namesTheLoadersStandardDirectories) {
+  EXPECT_EQ((std::vector<std::string>{"/lib/x86_64-linux-gnu",
+                                      "/usr/lib/x86_64-linux-gnu", "/lib64",
+                                      "/usr/lib64", "/lib", "/usr/lib"}),
+            standardLibraryDirectories("x86-64"));
+  EXPECT_EQ(
+      (std::vector<std::string>{"/lib64", "/usr/lib64", "/lib", "/usr/lib"}),
+      standardLibraryDirectories("machine 4242"));
+}
+
 TEST(elfDependencies, picksTheHighestVersionAsNumbers) {
   EXPECT_EQ("2.34", highestVersion({"GLIBC_2.2.5", "GLIBC_2.34", "GLIBC_2.4",
                                     "GLIBC_PRIVATE", "GLIBCXX_3.4.30"},

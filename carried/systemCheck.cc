@@ -32,23 +32,6 @@ std::string filled(const char* format, const std::string& a,
   return text;
 }
 
-// The Debian multiarch directory name of `architecture`: where its
-// libraries lie on a system that holds several.
-std::string multiarchName(const std::string& architecture) {
-  static const struct {
-    const char* machine;
-    const char* multiarch;
-  } kNames[] = {
-      {"x86-64", "x86_64-linux-gnu"},   {"aarch64", "aarch64-linux-gnu"},
-      {"i386", "i386-linux-gnu"},       {"arm", "arm-linux-gnueabihf"},
-      {"riscv64", "riscv64-linux-gnu"}, {"ppc64le", "powerpc64le-linux-gnu"},
-      {"ppc64", "powerpc64-linux-gnu"}, {"s390x", "s390x-linux-gnu"},
-  };
-  for (const auto& name : kNames)
-    if (architecture == name.machine) return name.multiarch;
-  return "";
-}
-
 // The release that the C library at `path` states in its banner ("... stable
 // release version 2.31."); "" when it states none.
 std::string releaseOf(const std::string& path) {
@@ -95,15 +78,7 @@ const char kOwnArchitecture[] = "unknown";
 
 systemGlibc findSystemGlibc(const std::string& root,
                             const std::string& architecture) {
-  std::string multiarch = multiarchName(architecture);
-  std::vector<std::string> places;
-  if (!multiarch.empty()) {
-    places.push_back("/lib/" + multiarch);
-    places.push_back("/usr/lib/" + multiarch);
-  }
-  for (const char* place : {"/lib64", "/usr/lib64", "/lib", "/usr/lib"})
-    places.push_back(place);
-  for (const std::string& place : places) {
+  for (const std::string& place : standardLibraryDirectories(architecture)) {
     std::string path = root + place + "/libc.so.6";
     elfDependencies libc;
     try {

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <set>
 
 #include "archive/elfDependencies.h"
@@ -61,17 +60,6 @@ const struct {
 std::string stem(const std::string& soname) {
   size_t at = soname.find(".so");
   return at == std::string::npos ? soname : soname.substr(0, at);
-}
-
-// The Debian architecture triplet of an ELF machine; "" when unknown.
-std::string tripletOf(const std::string& machine) {
-  static const std::map<std::string, std::string> triplets = {
-      {"x86-64", "x86_64-linux-gnu"},   {"aarch64", "aarch64-linux-gnu"},
-      {"i386", "i386-linux-gnu"},       {"arm", "arm-linux-gnueabihf"},
-      {"riscv64", "riscv64-linux-gnu"}, {"ppc64le", "powerpc64le-linux-gnu"},
-      {"s390x", "s390x-linux-gnu"}};
-  auto found = triplets.find(machine);
-  return found == triplets.end() ? "" : found->second;
 }
 
 // `runPath` with $ORIGIN (or ${ORIGIN}) standing for `origin`.
@@ -205,12 +193,7 @@ std::string findSystemLibrary(const std::string& soname,
   std::vector<std::string> directories;
   for (const std::string& runPath : runPaths)
     directories.push_back(expandOrigin(runPath, origin));
-  std::string triplet = tripletOf(machine);
-  if (!triplet.empty()) {
-    directories.push_back("/lib/" + triplet);
-    directories.push_back("/usr/lib/" + triplet);
-  }
-  for (const char* standard : {"/lib64", "/usr/lib64", "/lib", "/usr/lib"})
+  for (const std::string& standard : standardLibraryDirectories(machine))
     directories.push_back(standard);
   for (const std::string& directory : directories) {
     if (directory.empty()) continue;
