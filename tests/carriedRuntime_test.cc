@@ -801,6 +801,9 @@ TEST(carriedRuntime, packingSaysWhichSystemsTheProgramRunsOn) {
 // Where there is no C library at all, the message says so.
 TEST(carriedRuntime, anOlderSystemIsToldBeforeExtracting) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to chroot";
+  if (LAUNCHER_SANITIZED)
+    GTEST_SKIP() << "the sanitizer build's launchers need the sanitizer "
+                    "runtimes, which the other system lacks";
   std::string bullseye = debianRoot("bullseye", "bullseye");
   if (bullseye.empty()) GTEST_SKIP() << "no Debian 11 root";
   carriedApp debian(LAUNCHER_UNIX, java17Home());
