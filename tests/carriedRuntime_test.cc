@@ -733,6 +733,9 @@ std::string packedGlibcFloor(const carriedApp& app) {
 // a warning naming the files that raise it. Debian's JDK is built for its
 // own release; Temurin's for old systems.
 TEST(carriedRuntime, packingSaysWhichSystemsTheProgramRunsOn) {
+  if (LAUNCHER_SANITIZED)
+    GTEST_SKIP() << "the sanitizer build's launcher-unix is a dynamic "
+                    "program, whose own needs join the line";
   // Left to the system, the libraries Debian's runtime uses are needs of
   // the system's.
   carriedApp debian(LAUNCHER_UNIX, java17Home(),

@@ -20,16 +20,13 @@
 #include "tests/support/testSupport.h"
 #include "tests/support/zipCrafting.h"
 #include "tests/support/zipListing.h"
+#include "util/pathText.h"
 
 extern char** environ;
 
 namespace {
 
 const char kMainClass[] = "packapp.PackApp";
-
-// What --show says of a program packed with the static launcher-unix and
-// no runtime.
-const char kStaticNeeds[] = "# runs on x86-64 Linux with any C library\n";
 
 // The offset of the central directory that the end record of `archive`
 // (without a comment) names.
@@ -52,10 +49,43 @@ void expectUnzipFindsNoFault(const std::string& file) {
   EXPECT_EQ(std::string::npos, tested.out.find("warning")) << tested.out;
 }
 
+// Runs launcher-pack with `args`. The sanitizer build's launcher-unix is a
+// dynamic program with the sanitizer runtimes: the lines that packing it
+// adds (which systems it runs on, its C library warning) are taken out, so
+// that the tests see what the static launcher gives.
 runResult pack(const std::vector<std::string>& args) {
   std::vector<std::string> argv{LAUNCHER_PACK};
   argv.insert(argv.end(), args.begin(), args.end());
-  return runProgram(argv);
+  runResult result = runProgram(argv);
+  if (LAUNCHER_SANITIZED) {
+    std::string kept;
+    for (const std::string& line : textLines(result.err))
+      if (line.rfind("launcher-pack: runs on ", 0) != 0 &&
+          line.rfind("launcher-pack: warning: the packed program needs glibc",
+                     0) != 0)
+        kept += line + "\n";
+    result.err = kept;
+  }
+  return result;
+}
+
+// What --show says of the systems a program packed with launcher-unix and
+// no runtime runs on: the static launcher needs no C library. The
+// sanitizer build's launcher-unix is a dynamic program, whose line (the C
+// library version, the sanitizer runtimes) is taken from a program packed
+// for it here.
+std::string launcherNeeds() {
+  static const std::string line = [] {
+    std::string shown = "# runs on x86-64 Linux with any C library\n";
+    if (!LAUNCHER_SANITIZED) return shown;
+    scratchDirectory dir;
+    pack({"-o", dir / "app", "--mainclass", kMainClass,
+          FIXTURE_DIR "/packApp.jar"});
+    for (const std::string& text : textLines(pack({"--show", dir / "app"}).out))
+      if (text.rfind("# runs on ", 0) == 0) shown = text + "\n";
+    return shown;
+  }();
+  return line;
 }
 
 // One row of hostile input: the arguments after "-o OUT" and the one line
@@ -147,7 +177,7 @@ TEST_F(launcherPack, packedJarRunsItsManifestMainClass) {
     runResult shown = pack({"--show", out});
     EXPECT_EQ(0, shown.status) << shown.err;
     EXPECT_EQ("mainclass packapp.PackApp\nvmparam -Dpack.greeting=hi\n# " +
-                  std::string(entries) + " in the archive\n" + kStaticNeeds,
+                  std::string(entries) + " in the archive\n" + launcherNeeds(),
               shown.out);
   }
 }
@@ -221,7 +251,7 @@ TEST_F(launcherPack, showRoundTripsTheDirectives) {
   EXPECT_EQ(0, shown.status);
   EXPECT_EQ(std::string("mainclass packapp.PackApp\n") +
                 "vmparam -Dpack.greeting=a b\nvmparam -Xss2m\n" + fileText +
-                "\n# 3 entries in the archive\n" + kStaticNeeds,
+                "\n# 3 entries in the archive\n" + launcherNeeds(),
             shown.out);
   // "addparam" follows the parameters of the command line.
   runResult run = runProgram({dir / "app", "given"});
@@ -237,7 +267,7 @@ TEST_F(launcherPack, mainClassOfTheDirectivesFileNeedsNoManifest) {
   ASSERT_EQ(0, packed.status) << packed.err;
   EXPECT_EQ(std::string("mainclass packapp.PackApp\n# 3 entries in the "
                         "archive\n") +
-                kStaticNeeds,
+                launcherNeeds(),
             pack({"--show", dir / "app"}).out);
   EXPECT_EQ("PackApp ran greeting=null\n", runProgram({dir / "app"}).out);
 }
@@ -705,7 +735,7 @@ TEST_F(launcherPackMerge, applicationAndLibraryRunFromOneFile) {
   runResult shown = pack({"--show", dir / "merged"});
   EXPECT_EQ("mainclass mergeapp.MergeApp\n# " +
                 std::to_string(merged.names.size()) +
-                " entries in the archive\n" + kStaticNeeds,
+                " entries in the archive\n" + launcherNeeds(),
             shown.out);
 }
 
@@ -968,7 +998,7 @@ TEST_F(launcherPack, jarOfSeventyThousandEntriesRunsFromOneFile) {
   EXPECT_EQ((size_t)count + 2, listing.names.size());  // manifest, class
   EXPECT_EQ(std::string("mainclass many.ManyEntries\n# 70002 entries in the "
                         "archive\n") +
-                kStaticNeeds,
+                launcherNeeds(),
             pack({"--show", dir / "launcher-unix"}).out);
 }
 
