@@ -41,6 +41,10 @@ TEST(readCarriedDirectives, readsTheCommentAsTheLauncherDoes) {
 // a runtime packed without one is said to record nothing. Real regions,
 // written from a small image, carried after the real launcher image.
 TEST(createShowText, saysWhatTheProgramNeedsOfASystem) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer build's launcher-unix is a dynamic program, "
+                  "whose own needs join the line";
+#endif
   scratchDirectory dir;
   for (const char* sub : {"/image", "/image/bin"})
     mkdir((dir.path() + sub).c_str(), 0755);

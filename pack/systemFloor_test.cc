@@ -99,6 +99,10 @@ TEST(measureRuntimeImage, countsWhatTheImageCarries) {
 // floor, the launcher adds its own line; a file that is no ELF program is
 // not measured.
 TEST(measureLauncherNeeds, joinsTheLauncherAndTheRuntime) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer build's launcher-unix is a dynamic program, "
+                  "whose own needs join the line";
+#endif
   systemNeeds alone;
   ASSERT_TRUE(measureLauncherNeeds(nullptr, LAUNCHER_UNIX, &alone));
   EXPECT_EQ("x86-64", alone.architecture);
