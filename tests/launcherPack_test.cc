@@ -79,8 +79,8 @@ std::string launcherNeeds() {
     std::string shown = "# runs on x86-64 Linux with any C library\n";
     if (!LAUNCHER_SANITIZED) return shown;
     scratchDirectory dir;
-    pack({"-o", dir / "app", "--mainclass", kMainClass,
-          FIXTURE_DIR "/packApp.jar"});
+    const std::string jar = FIXTURE_DIR "/packApp.jar";
+    pack({"-o", dir / "app", "--mainclass", kMainClass, jar});
     for (const std::string& text : textLines(pack({"--show", dir / "app"}).out))
       if (text.rfind("# runs on ", 0) == 0) shown = text + "\n";
     return shown;
