@@ -8,6 +8,26 @@
 #include "util/pathText.h"
 
 // What a user reads when the carried runtime cannot run here.
+#if defined(__x86_64__)
+const char kOwnArchitecture[] = "x86-64";
+#elif defined(__aarch64__)
+const char kOwnArchitecture[] = "aarch64";
+#elif defined(__i386__)
+const char kOwnArchitecture[] = "i386";
+#elif defined(__arm__)
+const char kOwnArchitecture[] = "arm";
+#elif defined(__riscv) && __riscv_xlen == 64
+const char kOwnArchitecture[] = "riscv64";
+#elif defined(__powerpc64__) && defined(__LITTLE_ENDIAN__)
+const char kOwnArchitecture[] = "ppc64le";
+#elif defined(__powerpc64__)
+const char kOwnArchitecture[] = "ppc64";
+#elif defined(__s390x__)
+const char kOwnArchitecture[] = "s390x";
+#else
+const char kOwnArchitecture[] = "unknown";
+#endif
+
 namespace {
 
 const char kMessageStart[] = "This program's Java runtime ";
@@ -54,30 +74,10 @@ std::string releaseOf(const std::string& path) {
   }
 }
 
-}  // namespace
-
-#if defined(__x86_64__)
-const char kOwnArchitecture[] = "x86-64";
-#elif defined(__aarch64__)
-const char kOwnArchitecture[] = "aarch64";
-#elif defined(__i386__)
-const char kOwnArchitecture[] = "i386";
-#elif defined(__arm__)
-const char kOwnArchitecture[] = "arm";
-#elif defined(__riscv) && __riscv_xlen == 64
-const char kOwnArchitecture[] = "riscv64";
-#elif defined(__powerpc64__) && defined(__LITTLE_ENDIAN__)
-const char kOwnArchitecture[] = "ppc64le";
-#elif defined(__powerpc64__)
-const char kOwnArchitecture[] = "ppc64";
-#elif defined(__s390x__)
-const char kOwnArchitecture[] = "s390x";
-#else
-const char kOwnArchitecture[] = "unknown";
-#endif
-
-systemGlibc findSystemGlibc(const std::string& root,
-                            const std::string& architecture) {
+// findSystemGlibc without the release, which reading the library's banner
+// costs a scan of the whole library: only a message needs it.
+systemGlibc findSystemLibc(const std::string& root,
+                           const std::string& architecture) {
   for (const std::string& place : standardLibraryDirectories(architecture)) {
     std::string path = root + place + "/libc.so.6";
     elfDependencies libc;
@@ -92,11 +92,24 @@ systemGlibc findSystemGlibc(const std::string& root,
     systemGlibc found;
     found.path = path;
     found.defines = highestVersion(libc.versionDefinitions, "GLIBC_");
-    found.release = releaseOf(path);
-    if (found.release.empty()) found.release = found.defines;
     return found;
   }
   return systemGlibc();
+}
+
+// Fills in the release of `glibc`, found by findSystemLibc.
+void addRelease(systemGlibc* glibc) {
+  glibc->release = releaseOf(glibc->path);
+  if (glibc->release.empty()) glibc->release = glibc->defines;
+}
+
+}  // namespace
+
+systemGlibc findSystemGlibc(const std::string& root,
+                            const std::string& architecture) {
+  systemGlibc found = findSystemLibc(root, architecture);
+  if (!found.path.empty()) addRelease(&found);
+  return found;
 }
 
 systemShortfall findSystemShortfall(const systemNeeds& needs,
@@ -108,9 +121,10 @@ systemShortfall findSystemShortfall(const systemNeeds& needs,
     return found;
   }
   if (!needs.glibc.empty()) {
-    systemGlibc have = findSystemGlibc("", architecture);
+    systemGlibc have = findSystemLibc("", architecture);
     if (have.path.empty() ||
         compareDottedNumbers(needs.glibc, have.defines) > 0) {
+      if (!have.path.empty()) addRelease(&have);
       found.what = systemShortfall::glibc;
       found.detail = have.path.empty()
                          ? std::string(kNeedsAnyGlibc)
