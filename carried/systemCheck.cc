@@ -7,7 +7,6 @@
 #include "archive/mappedFile.h"
 #include "util/pathText.h"
 
-// What a user reads when the carried runtime cannot run here.
 #if defined(__x86_64__)
 const char kOwnArchitecture[] = "x86-64";
 #elif defined(__aarch64__)
@@ -30,6 +29,7 @@ const char kOwnArchitecture[] = "unknown";
 
 namespace {
 
+// What a user reads when the carried runtime cannot run here.
 const char kMessageStart[] = "This program's Java runtime ";
 const char kNeedsGlibc[] = "needs glibc %s or later; this system has %s";
 const char kNeedsAnyGlibc[] = "needs the GNU C library (this system has none)";
