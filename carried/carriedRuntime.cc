@@ -1,6 +1,7 @@
 #include "carried/carriedRuntime.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "carried/runtimeExtraction.h"
@@ -53,7 +54,9 @@ void offerCarriedRuntime(javaVm* vm, launchContext& launch) {
   // Nothing is extracted for a runtime that cannot run here.
   systemNeeds needs;
   if (readCarriedSystemNeeds(program.get(), region, &needs)) {
-    systemShortfall shortfall = findSystemShortfall(needs, kOwnArchitecture);
+    const char* libraryPath = getenv("LD_LIBRARY_PATH");
+    systemShortfall shortfall = findSystemShortfall(
+        needs, kOwnArchitecture, libraryPath ? libraryPath : "");
     if (shortfall.what != systemShortfall::none) {
       useInstalledRuntimeInstead(vm, region.version, shortfall);
       return;

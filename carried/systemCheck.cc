@@ -3,7 +3,10 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "archive/elfDependencies.h"
+#include "archive/loaderSearch.h"
 #include "archive/mappedFile.h"
 #include "util/pathText.h"
 
@@ -36,7 +39,12 @@ const char kNeedsAnyGlibc[] = "needs the GNU C library (this system has none)";
 const char kOtherArchitecture[] = "is built for %s; this system runs %s";
 const char kNoInterpreter[] =
     "needs the program loader %s, which this system lacks";
+const char kNoLibrary[] = "needs %s, which this system lacks";
+const char kOlderLibrary[] = "needs %s of %s; this system's ";
+const char kLacksIt[] = " lacks it";
 const char kInstall[] = ". Install %s, or ask for a build for %s.";
+const char kInstallLibrary[] = ". Install %s, or the package that provides %s.";
+const char kInstallNewerLibrary[] = ". Install %s, or a newer %s.";
 const char kOlderSystems[] = "older systems";
 const char kThisSystem[] = "this system";
 
@@ -78,23 +86,13 @@ std::string releaseOf(const std::string& path) {
 // costs a scan of the whole library: only a message needs it.
 systemGlibc findSystemLibc(const std::string& root,
                            const std::string& architecture) {
-  for (const std::string& place : standardLibraryDirectories(architecture)) {
-    std::string path = root + place + "/libc.so.6";
-    elfDependencies libc;
-    try {
-      if (!readElfDependencies(path, &libc)) continue;
-    } catch (char* message) {
-      // Missing, unreadable or damaged: the loader would pass it over too.
-      delete[] message;
-      continue;
-    }
-    if (libc.machine != architecture) continue;
-    systemGlibc found;
-    found.path = path;
+  elfDependencies libc;
+  systemGlibc found;
+  found.path = findSystemLibrary(root, standardLibraryDirectories(architecture),
+                                 "libc.so.6", architecture, &libc);
+  if (!found.path.empty())
     found.defines = highestVersion(libc.versionDefinitions, "GLIBC_");
-    return found;
-  }
-  return systemGlibc();
+  return found;
 }
 
 // Fills in the release of `glibc`, found by findSystemLibc.
@@ -113,7 +111,8 @@ systemGlibc findSystemGlibc(const std::string& root,
 }
 
 systemShortfall findSystemShortfall(const systemNeeds& needs,
-                                    const std::string& architecture) {
+                                    const std::string& architecture,
+                                    const std::string& libraryPath) {
   systemShortfall found;
   if (needs.architecture != architecture) {
     found.what = systemShortfall::architecture;
@@ -138,12 +137,43 @@ systemShortfall findSystemShortfall(const systemNeeds& needs,
        !S_ISREG(status.st_mode))) {
     found.what = systemShortfall::interpreter;
     found.detail = filled(kNoInterpreter, needs.interpreter);
+    return found;
   }
+  if (needs.startLibraries.empty()) return found;
+  std::vector<std::string> directories =
+      loaderSearchDirectories("", architecture, libraryPath);
+  for (const startLibrary& library : needs.startLibraries) {
+    elfDependencies have;
+    std::string path =
+        findSystemLibrary("", directories, library.soname, architecture, &have);
+    found.soname = library.soname;
+    if (path.empty()) {
+      found.what = systemShortfall::library;
+      found.detail = filled(kNoLibrary, library.soname);
+      return found;
+    }
+    for (const std::string& version : library.versions)
+      if (std::find(have.versionDefinitions.begin(),
+                    have.versionDefinitions.end(),
+                    version) == have.versionDefinitions.end()) {
+        found.what = systemShortfall::library;
+        found.olderLibrary = true;
+        found.detail =
+            filled(kOlderLibrary, version, library.soname) + path + kLacksIt;
+        return found;
+      }
+  }
+  found.soname.clear();
   return found;
 }
 
 std::string systemShortfallMessage(const systemShortfall& shortfall,
                                    const javaVersionRange& wanted) {
+  if (shortfall.what == systemShortfall::library)
+    return kMessageStart + shortfall.detail +
+           filled(
+               shortfall.olderLibrary ? kInstallNewerLibrary : kInstallLibrary,
+               wanted.describe(), shortfall.soname);
   return kMessageStart + shortfall.detail +
          filled(kInstall, wanted.describe(),
                 shortfall.what == systemShortfall::glibc ? kOlderSystems

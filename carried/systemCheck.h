@@ -38,22 +38,30 @@ systemGlibc findSystemGlibc(const std::string& root,
 // What keeps a runtime needing `needs` from running on this system, for a
 // launcher built for `architecture`: "" when nothing does.
 struct systemShortfall {
-  enum kind { none, architecture, glibc, interpreter } what = none;
+  enum kind { none, architecture, glibc, interpreter, library } what = none;
   std::string detail;  // "needs glibc 2.34 or later; this system has 2.31"
+  std::string soname;  // for `library`: what it lacks, "libz.so.1"
+  bool olderLibrary = false;  // for `library`: it has one, without a version
 };
 
 // Checks, in this order, that the runtime is of `architecture`, that the
-// system's C library (findSystemGlibc) defines the version it needs, and
-// that its program interpreter is a regular file (links followed, as the
-// kernel follows them). A record without glibc or interpreter lines needs
-// none.
+// system's C library (findSystemGlibc) defines the version it needs, that
+// its program interpreter is a regular file (links followed, as the kernel
+// follows them), and that the program loader finds each of its start
+// libraries (findSystemLibrary in loaderSearchDirectories, with
+// `libraryPath` the launch's LD_LIBRARY_PATH) defining the symbol
+// versions it needs. A record without glibc, interpreter or start-library
+// lines needs none.
 systemShortfall findSystemShortfall(const systemNeeds& needs,
-                                    const std::string& architecture);
+                                    const std::string& architecture,
+                                    const std::string& libraryPath);
 
 // The message for a launch that finds no installed runtime in `wanted`
 // either: "This program's Java runtime needs glibc 2.34 or later; this
 // system has 2.31. Install Java 17 or later, or ask for a build for older
-// systems."
+// systems.", "This program's Java runtime needs libz.so.1, which this
+// system lacks. Install Java 17 or later, or the package that provides
+// libz.so.1."
 std::string systemShortfallMessage(const systemShortfall& shortfall,
                                    const javaVersionRange& wanted);
 

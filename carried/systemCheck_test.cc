@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "archive/loaderSearch.h"
 #include "tests/support/testSupport.h"
 #include "util/pathText.h"
 
@@ -81,9 +82,66 @@ TEST(findSystemShortfall, tellsWhatThisSystemLacks) {
     needs.architecture = c.architecture;
     needs.glibc = c.glibc;
     needs.interpreter = c.interpreter;
-    systemShortfall found = findSystemShortfall(needs, kOwnArchitecture);
+    systemShortfall found = findSystemShortfall(needs, kOwnArchitecture, "");
     EXPECT_EQ(c.what, found.what);
     if (c.what != systemShortfall::none) {
+      EXPECT_EQ(c.message, systemShortfallMessage(found, wanted));
+    }
+  }
+}
+
+// The libraries every launch of the runtime loads are looked for where the
+// program loader looks, LD_LIBRARY_PATH first; one that is missing, or
+// lacks a symbol version the runtime needs of it, is named.
+TEST(findSystemShortfall, looksForTheLibrariesEveryLaunchLoads) {
+  std::vector<std::string> directories =
+      loaderSearchDirectories("", kOwnArchitecture, "");
+  elfDependencies zlib;
+  std::string zlibPath =
+      findSystemLibrary("", directories, "libz.so.1", kOwnArchitecture, &zlib);
+  if (zlibPath.empty()) GTEST_SKIP() << "no libz.so.1 here";
+  // zlib under a name that only LD_LIBRARY_PATH leads to.
+  scratchDirectory dir;
+  writeFile(dir / "libonlyhere.so.1", readFile(zlibPath));
+  struct libraryCase {
+    const char* label;
+    startLibrary library;
+    std::string libraryPath;
+    std::string message;  // "" when nothing is lacking
+  };
+  const std::string install = ". Install Java 17 or later, or ";
+  const libraryCase cases[] = {
+      {"there", {"libz.so.1", {"ZLIB_1.2.0"}}, "", ""},
+      {"missing",
+       {"libonlyhere.so.1", {}},
+       "",
+       "This program's Java runtime needs libonlyhere.so.1, which this "
+       "system lacks" +
+           install + "the package that provides libonlyhere.so.1."},
+      {"on LD_LIBRARY_PATH",
+       {"libonlyhere.so.1", {"ZLIB_1.2.0"}},
+       "/nowhere:" + dir.path(),
+       ""},
+      {"without the version",
+       {"libz.so.1", {"ZLIB_1.2.0", "ZLIB_9.9"}},
+       "",
+       "This program's Java runtime needs ZLIB_9.9 of libz.so.1; this "
+       "system's " +
+           zlibPath + " lacks it" + install + "a newer libz.so.1."},
+  };
+  javaVersionRange wanted;
+  wanted.min = 17;
+  for (const libraryCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    systemNeeds needs;
+    needs.architecture = kOwnArchitecture;
+    needs.startLibraries = {c.library};
+    systemShortfall found =
+        findSystemShortfall(needs, kOwnArchitecture, c.libraryPath);
+    if (c.message.empty()) {
+      EXPECT_EQ(systemShortfall::none, found.what) << found.detail;
+    } else {
+      EXPECT_EQ(systemShortfall::library, found.what);
       EXPECT_EQ(c.message, systemShortfallMessage(found, wanted));
     }
   }

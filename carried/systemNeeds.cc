@@ -30,6 +30,11 @@ std::string formatSystemNeeds(const systemNeeds& needs) {
     text += "system-library " + library + "\n";
   for (const glibcOfFile& file : needs.glibcOf)
     text += "glibc-of " + file.glibc + " " + file.file + "\n";
+  for (const startLibrary& library : needs.startLibraries) {
+    text += "start-library " + library.soname;
+    for (const std::string& version : library.versions) text += " " + version;
+    text += "\n";
+  }
   return text;
 }
 
@@ -67,6 +72,15 @@ std::string parseSystemNeeds(const std::string& text, systemNeeds* needs) {
         return where + "no C library version and file";
       file.file = value.substr(name + 1);
       needs->glibcOf.push_back(file);
+    } else if (key == "start-library") {
+      std::vector<std::string> parts = words(value);
+      if (parts.empty()) return where + "no value";
+      if (parts[0].find('/') != std::string::npos)
+        return where + "a library name with a '/'";
+      startLibrary library;
+      library.soname = parts[0];
+      library.versions.assign(parts.begin() + 1, parts.end());
+      needs->startLibraries.push_back(library);
     }
   }
   if (needs->architecture.empty()) return "it names no architecture";

@@ -14,6 +14,7 @@
 //   system-library libGL.so.1
 //   glibc-of 2.34 lib/server/libjvm.so
 //   glibc-of 2.17 bin/java
+//   start-library libz.so.1 ZLIB_1.2.0
 //
 // architecture: the ELF machine of the runtime's files ("x86-64",
 // "aarch64", "i386", "arm", "riscv64", "ppc64le", "s390x", or "machine N");
@@ -24,9 +25,14 @@
 // provides, in byte order; one glibc-of line for each of its ELF files that
 // needs the GNU C library: the version that file needs, then its name in
 // the runtime (what launcher-pack names when the floor is higher than
-// asked). Lines of other keys are skipped, so that later launchers can
-// record more. Programs packed before the entry existed
-// carry none.
+// asked); one start-library line for each system library that the
+// runtime needs to start any program at all (its java program, the Java
+// VM and the libraries the VM loads as it starts, with what they load in
+// turn), followed by the symbol versions they need of it: what a launch
+// checks, where a library that only some programs load (a display's, a
+// sound system's) is left to the program. Lines of other keys are skipped,
+// so that later launchers can record more. Programs packed before the
+// entry existed carry none.
 #ifndef LAUNCHER_CARRIED_SYSTEMNEEDS_H
 #define LAUNCHER_CARRIED_SYSTEMNEEDS_H
 
@@ -44,12 +50,19 @@ struct glibcOfFile {
   std::string file;   // "lib/server/libjvm.so", or a path outside a runtime
 };
 
+// A library of the system that the runtime cannot start without.
+struct startLibrary {
+  std::string soname;                 // "libz.so.1"
+  std::vector<std::string> versions;  // "ZLIB_1.2.0", in byte order
+};
+
 struct systemNeeds {
   std::string architecture;
   std::string interpreter;  // "" when none is named
   std::string glibc;        // "2.34"; "" when no GNU C library is needed
   std::vector<std::string> systemLibraries;  // sonames, in byte order
   std::vector<glibcOfFile> glibcOf;          // in the order they were measured
+  std::vector<startLibrary> startLibraries;  // by soname, in byte order
 };
 
 // The entry's text for `needs`.

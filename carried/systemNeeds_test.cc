@@ -9,11 +9,15 @@ TEST(systemNeeds, formatsAndParsesBack) {
   needs.glibc = "2.34";
   needs.systemLibraries = {"libz.so.1", "libX11.so.6"};
   needs.glibcOf = {{"2.34", "lib/server/libjvm.so"}, {"2.17", "bin/my java"}};
+  needs.startLibraries = {{"libgcc_s.so.1", {}},
+                          {"libz.so.1", {"ZLIB_1.2.0", "ZLIB_1.2.9"}}};
   std::string text = formatSystemNeeds(needs);
   EXPECT_EQ(
       "architecture x86-64\ninterpreter /lib64/ld-linux-x86-64.so.2\n"
       "glibc 2.34\nsystem-library libX11.so.6\nsystem-library libz.so.1\n"
-      "glibc-of 2.34 lib/server/libjvm.so\nglibc-of 2.17 bin/my java\n",
+      "glibc-of 2.34 lib/server/libjvm.so\nglibc-of 2.17 bin/my java\n"
+      "start-library libgcc_s.so.1\n"
+      "start-library libz.so.1 ZLIB_1.2.0 ZLIB_1.2.9\n",
       text);
   systemNeeds read;
   ASSERT_EQ("", parseSystemNeeds(text + "later-key something\n", &read));
@@ -25,6 +29,12 @@ TEST(systemNeeds, formatsAndParsesBack) {
   ASSERT_EQ(2u, read.glibcOf.size());
   EXPECT_EQ("2.17", read.glibcOf[1].glibc);
   EXPECT_EQ("bin/my java", read.glibcOf[1].file);
+  ASSERT_EQ(2u, read.startLibraries.size());
+  EXPECT_EQ("libgcc_s.so.1", read.startLibraries[0].soname);
+  EXPECT_TRUE(read.startLibraries[0].versions.empty());
+  EXPECT_EQ("libz.so.1", read.startLibraries[1].soname);
+  EXPECT_EQ((std::vector<std::string>{"ZLIB_1.2.0", "ZLIB_1.2.9"}),
+            read.startLibraries[1].versions);
 }
 
 TEST(systemNeeds, refusesDamagedRecords) {
@@ -45,6 +55,8 @@ TEST(systemNeeds, refusesDamagedRecords) {
        "line 2: no C library version and file"},
       {"architecture x86-64\nglibc-of lib/libjava.so 2.34\n",
        "line 2: no C library version and file"},
+      {"architecture x86-64\nstart-library /lib/libz.so.1 ZLIB_1.2.0\n",
+       "line 2: a library name with a '/'"},
   };
   for (const auto& c : cases) {
     systemNeeds needs;

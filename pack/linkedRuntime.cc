@@ -221,8 +221,10 @@ linkedRuntime::linkedRuntime(const runtimeRequest& request,
       std::find(chosen.begin(), chosen.end(), "jdk.localedata") != chosen.end();
   options = jlinkOptions(jdk.version, request.locales, localeData);
 
+  // The region's number counts changes to what a region records (3: the
+  // libraries every launch loads), so that an older kept region is not used.
   std::string keyText =
-      "region 2 chunk " + std::to_string(kRuntimeChunkSize) + " level " +
+      "region 3 chunk " + std::to_string(kRuntimeChunkSize) + " level " +
       std::to_string(kRuntimeDeflateLevel) + "\n" + jdkKeyText(jdk) +
       "modules " + joined(chosen, ",") + "\noptions " + joined(options, " ") +
       "\nsystem-libraries " + (carryLibraries ? "carry" : "leave") + "\n";

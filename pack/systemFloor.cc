@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "archive/elfDependencies.h"
@@ -21,6 +22,14 @@ namespace {
 
 // How many of the files that raise the floor the warning names.
 const size_t kNamedFiles = 3;
+
+// The files of a runtime that every launch loads, as named in its image:
+// the java program and the libraries the Java VM loads as it starts (the
+// VM itself, of whichever variant, is any libjvm.so).
+const char* const kStartFiles[] = {
+    "bin/java",      "lib/libjli.so", "lib/libjava.so", "lib/libjimage.so",
+    "lib/libzip.so", "lib/libnio.so", "lib/libnet.so",  "lib/libverify.so",
+};
 
 // One ELF file measured.
 struct measuredFile {
@@ -81,6 +90,55 @@ void addNeeds(const std::string& name, const elfDependencies& elf,
       needs->systemLibraries.push_back(library);
 }
 
+bool isStartFile(const std::string& name) {
+  if (baseName(name) == "libjvm.so") return true;
+  for (const char* file : kStartFiles)
+    if (name == file) return true;
+  return false;
+}
+
+// The system libraries that the start files among `measured` need, with
+// what they load of the runtime in turn (a file counts under its name and
+// its soname), and the symbol versions they need of each.
+std::vector<startLibrary> startLibrariesOf(
+    const std::vector<measuredFile>& measured,
+    const std::set<std::string>& names) {
+  std::multimap<std::string, size_t> byName;
+  std::vector<size_t> pending;
+  for (size_t i = 0; i < measured.size(); i++) {
+    byName.insert({baseName(measured[i].name), i});
+    if (!measured[i].elf.soname.empty() &&
+        measured[i].elf.soname != baseName(measured[i].name))
+      byName.insert({measured[i].elf.soname, i});
+    if (isStartFile(measured[i].name)) pending.push_back(i);
+  }
+  std::set<size_t> seen(pending.begin(), pending.end());
+  std::map<std::string, std::set<std::string>> system;
+  while (!pending.empty()) {
+    const elfDependencies& elf = measured[pending.back()].elf;
+    pending.pop_back();
+    for (const std::string& library : elf.needed) {
+      if (isGlibcLibrary(library)) continue;
+      if (names.count(library) == 0) {
+        std::set<std::string>& versions = system[library];
+        for (const elfVersionNeed& need : elf.versionNeeds)
+          if (need.library == library)
+            versions.insert(need.versions.begin(), need.versions.end());
+        continue;
+      }
+      auto range = byName.equal_range(library);
+      for (auto it = range.first; it != range.second; ++it)
+        if (seen.insert(it->second).second) pending.push_back(it->second);
+    }
+  }
+  std::vector<startLibrary> libraries;
+  for (const auto& library : system)
+    libraries.push_back(
+        {library.first, std::vector<std::string>(library.second.begin(),
+                                                 library.second.end())});
+  return libraries;
+}
+
 }  // namespace
 
 bool isGlibcLibrary(const std::string& soname) {
@@ -114,6 +172,7 @@ systemNeeds measureRuntimeImage(const std::string& image) {
         [&](const std::string& library) { return names.count(library) > 0; },
         &needs);
   std::sort(needs.systemLibraries.begin(), needs.systemLibraries.end());
+  needs.startLibraries = startLibrariesOf(measured, names);
   return needs;
 }
 

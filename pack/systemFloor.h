@@ -29,9 +29,12 @@ bool isGlibcLibrary(const std::string& soname);
 // image, in byte order), the highest into glibc; a library one needs counts
 // as a system library unless a file or link of that name lies anywhere in
 // the image or isGlibcLibrary. architecture and interpreter are the first
-// ones named, in byte order of the files. Throws an owned message string
-// when the image cannot be read or holds a damaged ELF file, or no ELF file
-// at all.
+// ones named, in byte order of the files. startLibraries are the system
+// libraries that the java program, the Java VM and the libraries it loads
+// as it starts (libjava, libjimage, libzip, libnio, libnet, libverify)
+// need, directly or through other files of the image, with the symbol
+// versions they need of each. Throws an owned message string when the image
+// cannot be read or holds a damaged ELF file, or no ELF file at all.
 systemNeeds measureRuntimeImage(const std::string& image);
 
 // Fills `needs` with `runtime` (null when the program carries no runtime,

@@ -62,10 +62,26 @@ TEST(measureRuntimeImage, measuresRealJdks) {
     EXPECT_GE(0, compareDottedNumbers(java, needs.glibc));
     EXPECT_EQ(needs.glibc, neededBy(needs, "lib/server/libjvm.so"));
   }
-  // Debian's links to the system's zlib; Temurin carries its own.
+  // Debian's links to the system's zlib and C++ runtime; Temurin carries
+  // its own. Of what Debian's needs, every launch loads zlib, the C++
+  // runtime and its support library (with the versions the VM asks of
+  // them); the display's and the sound system's only some programs load.
   if (hasRuntime(kDebianJdk, "Debian's JDK")) {
-    EXPECT_TRUE(
-        holds(measureRuntimeImage(kDebianJdk).systemLibraries, "libz.so.1"));
+    systemNeeds debian = measureRuntimeImage(kDebianJdk);
+    EXPECT_TRUE(holds(debian.systemLibraries, "libz.so.1"));
+    std::vector<std::string> start;
+    for (const startLibrary& library : debian.startLibraries) {
+      start.push_back(library.soname);
+      if (library.soname == "libstdc++.so.6") {
+        EXPECT_TRUE(holds(library.versions, "CXXABI_1.3"));
+      }
+    }
+    EXPECT_EQ((std::vector<std::string>{"libgcc_s.so.1", "libstdc++.so.6",
+                                        "libz.so.1"}),
+              start);
+  }
+  if (hasRuntime(kJava25Home, "Temurin's JDK")) {
+    EXPECT_TRUE(measureRuntimeImage(kJava25Home).startLibraries.empty());
   }
 }
 

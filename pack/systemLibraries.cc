@@ -10,6 +10,7 @@
 #include <set>
 
 #include "archive/elfDependencies.h"
+#include "archive/loaderSearch.h"
 #include "archive/mappedFile.h"
 #include "pack/childCommand.h"
 #include "pack/packedRuntime.h"
@@ -186,30 +187,19 @@ bool isSystemOwnedLibrary(const std::string& soname) {
   return false;
 }
 
-std::string findSystemLibrary(const std::string& soname,
-                              const std::string& machine,
-                              const std::vector<std::string>& runPaths,
-                              const std::string& origin) {
+std::string findLibraryToCarry(const std::string& soname,
+                               const std::string& machine,
+                               const std::vector<std::string>& runPaths,
+                               const std::string& origin) {
   std::vector<std::string> directories;
-  for (const std::string& runPath : runPaths)
-    directories.push_back(expandOrigin(runPath, origin));
-  for (const std::string& standard : standardLibraryDirectories(machine))
-    directories.push_back(standard);
-  for (const std::string& directory : directories) {
-    if (directory.empty()) continue;
-    std::string candidate = directory + "/" + soname;
-    elfDependencies found;
-    try {
-      if (access(candidate.c_str(), R_OK) != 0 ||
-          !readElfDependencies(candidate, &found) || found.machine != machine)
-        continue;
-    } catch (char* message) {
-      ownedString guard(message);
-      continue;
-    }
-    return candidate;
+  for (const std::string& runPath : runPaths) {
+    std::string expanded = expandOrigin(runPath, origin);
+    if (!expanded.empty()) directories.push_back(expanded);
   }
-  return "";
+  for (const std::string& directory : loaderSearchDirectories("", machine, ""))
+    directories.push_back(directory);
+  elfDependencies found;
+  return findSystemLibrary("", directories, soname, machine, &found);
 }
 
 std::vector<carriedLibrary> carrySystemLibraries(
@@ -238,9 +228,9 @@ std::vector<carriedLibrary> carrySystemLibraries(
       if (present.count(soname) || leftOut.count(soname) ||
           isSystemOwnedLibrary(soname))
         continue;
-      std::string found =
-          findSystemLibrary(soname, file.dependencies.machine,
-                            file.dependencies.runPaths, directoryOf(file.path));
+      std::string found = findLibraryToCarry(soname, file.dependencies.machine,
+                                             file.dependencies.runPaths,
+                                             directoryOf(file.path));
       if (found.empty()) {
         leftOut.insert(soname);
         notes->push_back("runtime: " + soname + ", which " +

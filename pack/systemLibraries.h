@@ -29,14 +29,15 @@ bool isSystemOwnedLibrary(const std::string& soname);
 // Where the dynamic loader of the packing machine would find `soname` for
 // a file of ELF machine `machine` ("x86-64", as readElfDependencies names
 // it) whose run paths are `runPaths`, with $ORIGIN standing for `origin`:
-// those run paths, then the architecture's standard directories
-// (/lib/<triplet>, /usr/lib/<triplet>, /lib64, /usr/lib64, /lib, /usr/lib).
-// A candidate of another machine is passed over, as the loader does. Returns
-// the path as found (a link, often), "" when there is none.
-std::string findSystemLibrary(const std::string& soname,
-                              const std::string& machine,
-                              const std::vector<std::string>& runPaths,
-                              const std::string& origin);
+// those run paths, then the directories of the loader's configuration and
+// the architecture's standard directories (loaderSearchDirectories, without
+// LD_LIBRARY_PATH). A candidate of another machine is passed over, as the
+// loader does. Returns the path as found (a link, often), "" when there is
+// none.
+std::string findLibraryToCarry(const std::string& soname,
+                               const std::string& machine,
+                               const std::vector<std::string>& runPaths,
+                               const std::string& origin);
 
 // Copies into `image` (a runtime image that jlink made) every shared
 // library that its ELF files need (and libfontconfig, which the JDK's font

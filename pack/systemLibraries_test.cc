@@ -54,10 +54,10 @@ TEST(isSystemOwnedLibrary, leavesTheCLibraryDisplayAndSoundToTheSystem) {
   }
 }
 
-TEST(findSystemLibrary, searchesRunPathsThenTheStandardDirectories) {
+TEST(findLibraryToCarry, searchesRunPathsThenTheStandardDirectories) {
   elfDependencies jli;
   ASSERT_TRUE(readElfDependencies(jliLibrary(), &jli));
-  std::string system = findSystemLibrary("libz.so.1", jli.machine, {}, "/");
+  std::string system = findLibraryToCarry("libz.so.1", jli.machine, {}, "/");
   ASSERT_NE("", system) << "the build needs zlib";
   EXPECT_EQ(0u, system.find("/")) << system;
 
@@ -98,7 +98,7 @@ TEST(findSystemLibrary, searchesRunPathsThenTheStandardDirectories) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string found =
-        findSystemLibrary(c.soname, c.machine, c.runPaths, dir.path());
+        findLibraryToCarry(c.soname, c.machine, c.runPaths, dir.path());
     if (c.expected == system && !system.empty()) {
       EXPECT_EQ(0, access(found.c_str(), R_OK)) << found;
       EXPECT_EQ(canonicalPath(system), canonicalPath(found));

@@ -665,15 +665,19 @@ namespace {
 // for none) deleted, or into an empty file system for `root` "", with
 // this system's /proc and /dev and the app's scratch directory at its own
 // path. PATH is the system's standard one; the cache and home are the
-// app's.
+// app's; JAVA_HOME is unset unless `environment` (NAME=VALUE entries, added)
+// sets it.
 runResult runInRoot(const carriedApp& app, const std::string& root,
                     const std::vector<std::string>& args,
-                    const std::string& removed = "") {
+                    const std::string& removed = "",
+                    const std::vector<std::string>& environment = {}) {
   std::string layer = app.dir / "layer";
   mkdir(layer.c_str(), 0700);
   runOptions options;
   options.environment = {"HOME=" + app.dir / "home",
                          "XDG_CACHE_HOME=" + app.cache};
+  options.environment.insert(options.environment.end(), environment.begin(),
+                             environment.end());
   options.unset = {"JAVA_HOME"};
   options.timeoutSeconds = 300;
   std::vector<std::string> argv = {
@@ -866,9 +870,37 @@ TEST(carriedRuntime, anOlderSystemIsToldBeforeExtracting) {
   EXPECT_TRUE(contains(ran.out, fixtureOutput(home))) << ran.out;
 }
 
+// A runtime whose libraries are left to the system, on this system with
+// zlib deleted (in an overlay): nothing is extracted, and an installed Java
+// that fits (Temurin's, which carries its own zlib) runs the program
+// instead, with either launcher.
+TEST(carriedRuntime, aSystemWithoutALibraryFallsBackToAnInstalledJava) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to chroot";
+  if (!hasRuntime(kJava25Home, "a Java that carries its own zlib")) return;
+  for (const char* launcher : {LAUNCHER_UNIX, LAUNCHER_MAC}) {
+    SCOPED_TRACE(launcher);
+    carriedApp app(launcher, java17Home(), {"--system-libraries", "leave"});
+    ASSERT_EQ(0, app.packed.status) << app.packed.err;
+    runResult ran =
+        runInRoot(app, "/", {"+DEBUG"}, "/usr/lib/x86_64-linux-gnu/libz.so.1*",
+                  {std::string("JAVA_HOME=") + kJava25Home});
+    EXPECT_EQ(0, ran.status) << ran.out << ran.err;
+    EXPECT_TRUE(contains(ran.out,
+                         "runtime inside the program: not used, it needs "
+                         "libz.so.1, which this system lacks; " +
+                             std::string(kJava25Home) + "/bin/java is used"))
+        << ran.out;
+    EXPECT_TRUE(contains(ran.out, "driver runtimeApp.FixtureDriver\n"))
+        << ran.out;
+    EXPECT_TRUE(app.runtimes().empty());
+  }
+}
+
 // launcher-mac loads the runtime's Java VM library itself: where a library
 // that it needs is missing (this system with the C++ runtime deleted, in an
-// overlay), the message names that library.
+// overlay), the message names that library. The carried runtime, which
+// records that it needs it, is passed over before extracting; the
+// installed Java that the launch turns to lacks it too.
 TEST(carriedRuntime, launcherMacNamesTheLibraryTheVmLacks) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to chroot";
   if (LAUNCHER_SANITIZED) GTEST_SKIP() << "the sanitizers need the C++ runtime";
@@ -932,7 +964,9 @@ runResult runInCLibraryRoot(const std::string& dir, const std::string& program,
 // come with the runtime, and a program drawing text and writing PNG and
 // JPEG files runs where only the C library, fontconfig's configuration
 // and a font are installed, with either launcher (launcher-mac loads the
-// VM itself); left to the system, it fails there.
+// VM itself); left to the system, the launch is refused there before
+// anything is extracted, with the launcher's message rather than the
+// program loader's.
 TEST(carriedRuntime, systemLibrariesComeWithTheRuntime) {
 #if !defined(__x86_64__)
   GTEST_SKIP() << "the root is made of the x86-64 C library's files";
@@ -952,6 +986,7 @@ TEST(carriedRuntime, systemLibrariesComeWithTheRuntime) {
       {LAUNCHER_UNIX, "carry", true},
       {LAUNCHER_MAC, "carry", true},
       {LAUNCHER_UNIX, "leave", false},
+      {LAUNCHER_MAC, "leave", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.launcher) + " " + c.mode);
@@ -994,8 +1029,14 @@ TEST(carriedRuntime, systemLibrariesComeWithTheRuntime) {
           drawn.out)
           << drawn.err;
     } else {
-      EXPECT_NE(0, drawn.status) << drawn.out;
-      EXPECT_TRUE(contains(drawn.err, "libz.so.1")) << drawn.err;
+      EXPECT_EQ(254, drawn.status) << drawn.out << drawn.err;
+      // The first of the libraries every launch loads that the root lacks.
+      EXPECT_EQ(
+          "This program's Java runtime needs libgcc_s.so.1, which this "
+          "system lacks. Install Java 17 or later, or the package that "
+          "provides libgcc_s.so.1.\n",
+          drawn.out)
+          << drawn.err;
     }
   }
 }
