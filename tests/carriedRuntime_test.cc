@@ -881,9 +881,12 @@ TEST(carriedRuntime, aSystemWithoutALibraryFallsBackToAnInstalledJava) {
     SCOPED_TRACE(launcher);
     carriedApp app(launcher, java17Home(), {"--system-libraries", "leave"});
     ASSERT_EQ(0, app.packed.status) << app.packed.err;
+    runOptions environment;
+    environment.environment = {std::string("JAVA_HOME=") + kJava25Home};
+    leaveTheJavaVmOutOfTheLeakCheck(app.dir.path(), &environment);
     runResult ran =
         runInRoot(app, "/", {"+DEBUG"}, "/usr/lib/x86_64-linux-gnu/libz.so.1*",
-                  {std::string("JAVA_HOME=") + kJava25Home});
+                  environment.environment);
     EXPECT_EQ(0, ran.status) << ran.out << ran.err;
     EXPECT_TRUE(contains(ran.out,
                          "runtime inside the program: not used, it needs "
