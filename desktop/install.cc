@@ -15,6 +15,7 @@
 #include "desktop/installRecord.h"
 #include "util/directoryEntries.h"
 #include "util/pathText.h"
+#include "util/pathTrust.h"
 #include "util/posixFile.h"
 #include "util/privateDirectory.h"
 #include "util/removeTree.h"
@@ -196,6 +197,22 @@ void handOverDirectories(const std::string& dataDirectory,
   }
 }
 
+// Refuses the data directory `dataDirectory` unless nobody but the user
+// and root can change what each of `directories` (it, or directories
+// below it) names: another user who could would swap the record or the
+// files it lists for her own, and "+UNINSTALL" would remove what she
+// chose.
+void requireOwnDirectories(const std::string& dataDirectory,
+                           const std::vector<std::string>& directories) {
+  pathTrust trust(geteuid());
+  for (const std::string& directory : directories) {
+    pathDistrust distrust = trust.ofEveryDirectory(directory);
+    if (!distrust.reason.empty())
+      throwMessage("Refusing the data directory '%s': %s",
+                   dataDirectory.c_str(), distrust.reason.c_str());
+  }
+}
+
 }  // namespace
 
 std::string desktopDataDirectory() {
@@ -251,6 +268,9 @@ std::vector<std::string> installDesktop(const carriedDesktop& desktop,
   if (!desktop.fileTypes.empty())
     planned[dataDirectory + "/mime/packages/" + id + ".xml"] =
         createMimePackage(desktop);
+  std::vector<std::string> places = {installRecordDirectory(dataDirectory)};
+  for (const auto& entry : planned) places.push_back(directoryOf(entry.first));
+  requireOwnDirectories(dataDirectory, places);
 
   bool earlier;
   installRecord old = readRecord(dataDirectory, id, &earlier);
@@ -297,11 +317,16 @@ std::vector<std::string> installDesktop(const carriedDesktop& desktop,
 
 std::vector<std::string> uninstallDesktop(const std::string& appId,
                                           const std::string& dataDirectory) {
+  requireOwnDirectories(dataDirectory, {installRecordDirectory(dataDirectory)});
   bool found;
   installRecord record = readRecord(dataDirectory, appId, &found);
   if (!found)
     throwMessage("'%s' is not installed in '%s': nothing to remove",
                  appId.c_str(), dataDirectory.c_str());
+  std::vector<std::string> places = record.directories;
+  for (const installRecord::file& file : record.files)
+    places.push_back(directoryOf(file.path));
+  requireOwnDirectories(dataDirectory, places);
   std::vector<std::string> lines;
   for (const installRecord::file& file : record.files) {
     std::string line = removeWritten(file.path, file.hash);

@@ -34,8 +34,11 @@ std::string installRecordPath(const std::string& dataDirectory,
 // update-desktop-database, update-mime-database and gtk-update-icon-cache
 // where they are installed. Returns the lines to print: what was written,
 // removed and refreshed, and a note for each tool that is missing. Throws
-// when the id is no application id, or naming the file that could not be
-// written (what was written until then is in the record).
+// when the id is no application id, when another user than root could
+// change what the data directory or a directory below it that it writes
+// into names (pathTrust::ofEveryDirectory; nothing is written then), or
+// naming the file that could not be written (what was written until then
+// is in the record).
 std::vector<std::string> installDesktop(const carriedDesktop& desktop,
                                         const entryProgram& program,
                                         const std::string& dataDirectory);
@@ -48,7 +51,9 @@ std::vector<std::string> installDesktop(const carriedDesktop& desktop,
 // removes that too. The directories it made that others' files still keep
 // go to the record of another program installed there, for the last one
 // to remove. Returns the lines to print. Throws when nothing of
-// `appId` is installed there, or when the record is not the user's own.
+// `appId` is installed there, when the record is not the user's own, or
+// when another user than root could change what the data directory or a
+// directory the record lists names (nothing is removed then).
 std::vector<std::string> uninstallDesktop(const std::string& appId,
                                           const std::string& dataDirectory);
 

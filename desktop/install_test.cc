@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "tests/support/testSupport.h"
@@ -150,21 +151,26 @@ TEST(install, uninstallKeepsAnEntryThatTheUserChanged) {
 TEST(install, aFailedWriteNamesTheFileLeavesNoPartAndStaysRemovable) {
   scratchDirectory dir;
   std::string data = dir / "share";
-  mkdir(data.c_str(), 0755);
-  // Where the icons' directory should be, a file: the entry is written,
-  // the icons are not.
-  writeFile(data + "/icons", "in the way");
+  // Where the larger icon should be, a directory: the entry and the smaller
+  // icon are written, the larger one is not.
+  std::string inTheWay =
+      data + "/icons/hicolor/48x48/apps/com.example.Notes.png";
+  std::filesystem::create_directories(inTheWay);
   withoutTools([&] {
-    EXPECT_PRED2(
-        contains, thrownMessage([&] {
-          installDesktop(notes(), {"/opt/notes", false, ""}, data);
-        }),
-        "Unable to write into '" + data + "/icons': it is no directory");
+    EXPECT_PRED2(contains, thrownMessage([&] {
+                   installDesktop(notes(), {"/opt/notes", false, ""}, data);
+                 }),
+                 "Unable to write '" + inTheWay + "'");
   });
+  EXPECT_TRUE(fileExists(data + "/applications/com.example.Notes.desktop"));
   for (const std::string& path : treeOf(data))
     EXPECT_FALSE(contains(path, ".desktop.")) << path;  // no temporary left
   withoutTools([&] { uninstallDesktop("com.example.Notes", data); });
-  EXPECT_EQ((std::vector<std::string>{"/icons"}), treeOf(data));
+  EXPECT_EQ((std::vector<std::string>{
+                "/icons/", "/icons/hicolor/", "/icons/hicolor/48x48/",
+                "/icons/hicolor/48x48/apps/",
+                "/icons/hicolor/48x48/apps/com.example.Notes.png/"}),
+            treeOf(data));
 }
 
 TEST(install, refusesARecordThatAnotherUserCouldHaveWritten) {
@@ -179,6 +185,36 @@ TEST(install, refusesARecordThatAnotherUserCouldHaveWritten) {
                  uninstallDesktop("com.example.Notes", data);
                }),
                "Refusing the install record '" + record + "'");
+  EXPECT_TRUE(fileExists(data + "/applications/com.example.Notes.desktop"));
+}
+
+// A data directory in a directory that another user may write: she could
+// put her own record (and so her choice of files to remove) in place of
+// the user's. Neither install nor uninstall touches anything there.
+TEST(install, refusesADataDirectoryThatAnotherUserCouldChange) {
+  scratchDirectory dir;
+  mkdir((dir / "open").c_str(), 0755);
+  std::string data = dir / "open/share";
+  withoutTools([&] {
+    installDesktop(notes(), {"/opt/notes", false, ""}, data);
+  });
+  chmod((dir / "open").c_str(), 0777);
+  const std::string refused = "Refusing the data directory '" + data + "': '" +
+                              dir / "open" + "' is writable by other users";
+  std::vector<std::string> before = treeOf(data);
+  EXPECT_EQ(refused, thrownMessage(
+                         [&] { uninstallDesktop("com.example.Notes", data); }));
+  EXPECT_EQ(refused, thrownMessage([&] {
+              installDesktop(notes(), {"/opt/notes", false, ""}, data);
+            }));
+  EXPECT_EQ(before, treeOf(data));
+  // A directory below it that others may write is refused too.
+  chmod((dir / "open").c_str(), 0755);
+  chmod((data + "/applications").c_str(), 0777);
+  EXPECT_PRED2(contains, thrownMessage([&] {
+                 uninstallDesktop("com.example.Notes", data);
+               }),
+               "'" + data + "/applications' is writable by other users");
   EXPECT_TRUE(fileExists(data + "/applications/com.example.Notes.desktop"));
 }
 
