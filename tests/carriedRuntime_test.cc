@@ -35,13 +35,6 @@ const std::string kLinkCache = FIXTURE_DIR "/../runtimeLinks";
 // The Java 17 home of the build's own JDK.
 std::string java17Home() { return javaHomeOf(JAVA_PROGRAM); }
 
-bool canHideJava() {
-  static const bool can = runProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c",
-                                      "/bin/mount -t tmpfs none /usr/lib/jvm"})
-                              .status == 0;
-  return can;
-}
-
 // Runs launcher-pack with `args`, its cache of linked runtimes the shared
 // one of these tests.
 runResult pack(const std::vector<std::string>& args) {
@@ -153,7 +146,8 @@ std::string fixtureOutput(const std::string& home) {
 // run-time image); the first launch extracts the runtime, later ones use
 // it as it lies.
 TEST(carriedRuntime, runsWhereNoJavaIsVisible) {
-  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  if (!canUnshareMounts())
+    GTEST_SKIP() << "cannot make a private mount namespace";
   struct runtimeCase {
     const char* name;
     std::string jdk;
@@ -269,7 +263,7 @@ TEST(carriedRuntime, aJdkThatOthersCouldChangeIsRefused) {
                                        scenarios[0].found + consequence +
                                        " (--allow-untrusted-jdk)\n"))
       << allowed.packed.err;
-  if (canHideJava()) {
+  if (canUnshareMounts()) {
     runResult run = allowed.runHidden("exec \"$0\"");
     EXPECT_EQ(0, run.status) << run.out << run.err;
     EXPECT_TRUE(contains(run.out, "driver runtimeApp.FixtureDriver\n"))
@@ -328,7 +322,8 @@ TEST(carriedRuntime, packingAgainReusesTheLinkedRuntime) {
 
 // Two first launches at once each succeed, and only one runtime stays.
 TEST(carriedRuntime, concurrentFirstLaunchesBothSucceed) {
-  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  if (!canUnshareMounts())
+    GTEST_SKIP() << "cannot make a private mount namespace";
   carriedApp app(LAUNCHER_UNIX, java17Home());
   ASSERT_EQ(0, app.packed.status) << app.packed.err;
   std::string one = app.dir / "one.out", two = app.dir / "two.out";
@@ -350,7 +345,8 @@ TEST(carriedRuntime, concurrentFirstLaunchesBothSucceed) {
 // A file of the extraction deleted: the next launch finds it and extracts
 // the runtime again.
 TEST(carriedRuntime, aDamagedExtractionIsRedone) {
-  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  if (!canUnshareMounts())
+    GTEST_SKIP() << "cannot make a private mount namespace";
   carriedApp app(LAUNCHER_UNIX, java17Home());
   ASSERT_EQ(0, app.packed.status) << app.packed.err;
   ASSERT_EQ(0, app.runHidden("exec \"$0\"").status);
@@ -475,7 +471,8 @@ TEST(carriedRuntime, aCraftedRuntimeIndexIsRefusedWhole) {
 // names the size of the whole runtime, also where it failed before it had
 // made most of the files.
 TEST(carriedRuntime, aFullCacheEndsWithOneMessageAndLeavesNothing) {
-  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  if (!canUnshareMounts())
+    GTEST_SKIP() << "cannot make a private mount namespace";
   carriedApp app(LAUNCHER_UNIX, java17Home());
   ASSERT_EQ(0, app.packed.status) << app.packed.err;
   for (const char* limit : {"size=8m", "nr_inodes=24"}) {
@@ -521,7 +518,8 @@ const char kWaitForTheDump[] =
 // mode 0500, for a user other than root, whom no mode stops) still runs
 // the runtime extracted there: only extracting needs to write.
 TEST(carriedRuntime, aCacheThatCannotBeWrittenStillServesItsRuntime) {
-  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  if (!canUnshareMounts())
+    GTEST_SKIP() << "cannot make a private mount namespace";
   carriedApp app(LAUNCHER_UNIX, java17Home());
   ASSERT_EQ(0, app.packed.status) << app.packed.err;
   // Another user reaches the program through the scratch directory.
@@ -558,7 +556,8 @@ TEST(carriedRuntime, aCacheThatCannotBeWrittenStillServesItsRuntime) {
 // longer than the next launch, also where the runtime is in place; one
 // that a launch still holds (its lock) is left to it. Age decides nothing.
 TEST(carriedRuntime, extractionsOfLaunchesThatAreGoneAreRemoved) {
-  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  if (!canUnshareMounts())
+    GTEST_SKIP() << "cannot make a private mount namespace";
   carriedApp app(LAUNCHER_UNIX, java17Home());
   ASSERT_EQ(0, app.packed.status) << app.packed.err;
   ASSERT_EQ(0, app.runHidden("exec \"$0\"").status);
@@ -585,7 +584,8 @@ TEST(carriedRuntime, extractionsOfLaunchesThatAreGoneAreRemoved) {
 // put the archive in place, is made again by a later launch, which also
 // removes the killed one's temporary file; the runtime itself is in place.
 TEST(carriedRuntime, aKilledDumpOfTheDefaultArchiveIsTriedAgain) {
-  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  if (!canUnshareMounts())
+    GTEST_SKIP() << "cannot make a private mount namespace";
   carriedApp app(LAUNCHER_UNIX, java17Home());
   ASSERT_EQ(0, app.packed.status) << app.packed.err;
   ASSERT_EQ(0, app.runHidden("exec \"$0\"").status);
@@ -614,7 +614,8 @@ TEST(carriedRuntime, aKilledDumpOfTheDefaultArchiveIsTriedAgain) {
 // The program packed again in place with another runtime: its first launch
 // extracts the new runtime and removes the one the earlier program used.
 TEST(carriedRuntime, packingANewRuntimeRemovesTheEarlierExtraction) {
-  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  if (!canUnshareMounts())
+    GTEST_SKIP() << "cannot make a private mount namespace";
   carriedApp app(LAUNCHER_UNIX, java17Home());
   ASSERT_EQ(0, app.packed.status) << app.packed.err;
   ASSERT_EQ(0, app.runHidden("exec \"$0\"").status);
@@ -974,7 +975,7 @@ TEST(carriedRuntime, systemLibrariesComeWithTheRuntime) {
 #if !defined(__x86_64__)
   GTEST_SKIP() << "the root is made of the x86-64 C library's files";
 #endif
-  if (!canHideJava()) GTEST_SKIP() << "no private mount namespace";
+  if (!canUnshareMounts()) GTEST_SKIP() << "no private mount namespace";
   if (LAUNCHER_SANITIZED)
     GTEST_SKIP() << "the sanitizer build's launchers need the sanitizer "
                     "runtimes, which the root lacks";
@@ -1053,7 +1054,8 @@ TEST(carriedRuntime, systemLibrariesComeWithTheRuntime) {
 // launcher-unix hands it on through execv, launcher-mac keeps it in its
 // own process.
 TEST(carriedRuntime, aRunningProgramKeepsItsRuntimeWhenANewVersionStarts) {
-  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  if (!canUnshareMounts())
+    GTEST_SKIP() << "cannot make a private mount namespace";
   for (const char* launcher : {LAUNCHER_UNIX, LAUNCHER_MAC}) {
     SCOPED_TRACE(launcher);
     carriedApp app(launcher, java17Home(), {}, "runtimeApp.LateLoad");
@@ -1143,7 +1145,8 @@ std::string programDirectory(const std::string& root,
 // one that a running Java holds (its runtime's lock) and one without a
 // record of this layout stay, and so does what is not a directory.
 TEST(carriedRuntime, directoriesOfProgramsGoneForAMonthAreRemoved) {
-  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  if (!canUnshareMounts())
+    GTEST_SKIP() << "cannot make a private mount namespace";
   carriedApp app(LAUNCHER_UNIX, java17Home());
   ASSERT_EQ(0, app.packed.status) << app.packed.err;
   writeFile(app.dir / "still-here", "a program", 0755);
@@ -1190,7 +1193,8 @@ TEST(carriedRuntime, directoriesOfProgramsGoneForAMonthAreRemoved) {
 // parents) and used; two different ones do not share a cache: each
 // extracts the runtime for itself.
 TEST(carriedRuntime, aFreshXdgCacheHomeIsMadeAndUsed) {
-  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  if (!canUnshareMounts())
+    GTEST_SKIP() << "cannot make a private mount namespace";
   carriedApp app(LAUNCHER_UNIX, java17Home());
   ASSERT_EQ(0, app.packed.status) << app.packed.err;
   for (const std::string& fresh :
@@ -1219,7 +1223,8 @@ TEST(carriedRuntime, aFreshXdgCacheHomeIsMadeAndUsed) {
 // one, made with mode 0700, which +DEBUG names. One that another user
 // made there is refused, and the message says what to set.
 TEST(carriedRuntime, aUserWithoutAHomeRunsFromTheTemporaryDirectory) {
-  if (!canHideJava()) GTEST_SKIP() << "cannot make a private mount namespace";
+  if (!canUnshareMounts())
+    GTEST_SKIP() << "cannot make a private mount namespace";
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run as other users";
   std::string nobodyHome = homeDirectoryInPasswd(65534);
   for (const char* launcher : {LAUNCHER_UNIX, LAUNCHER_MAC}) {

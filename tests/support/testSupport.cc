@@ -356,8 +356,10 @@ bool canSwitchUsers() {
 
 bool canUnshareMounts() {
   if (geteuid() != 0) return false;
-  static const bool works =
-      runProgram({"/usr/bin/unshare", "-m", "/bin/true"}).status == 0;
+  // The namespace alone is not enough: a container may refuse the mount.
+  static const bool works = runProgram({"/usr/bin/unshare", "-m", "/bin/mount",
+                                        "-t", "tmpfs", "none", "/mnt"})
+                                .status == 0;
   return works;
 }
 

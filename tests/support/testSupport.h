@@ -137,8 +137,8 @@ struct runOptions {
 bool canSwitchUsers();
 
 // True when this test process may run processes in a mount namespace of
-// their own (unshare -m), to mount over a directory only there; asked
-// once.
+// their own (unshare -m), to mount over a directory only there (a tmpfs
+// over /mnt is tried); asked once.
 bool canUnshareMounts();
 
 // Options that find the build's JDK through JAVA_HOME.
