@@ -33,7 +33,8 @@ else:
 # The launches, in the order of the tables, keyed by interleave.py's labels,
 # with their names in the tables and in the chart.
 LAUNCHES = [
-    ("java", "plain java (`java -Dtavimor.executable.path=… -cp app.jar Main`)",
+    ("java", "plain java (`java -Dtavimor.executable.path=… "
+     "-Dtavimor.vmoptions=… -cp app.jar Main`)",
      "plain java"),
     ("java-packed", "java given launcher-unix's command line "
      "(`-classpath` the packed file)", "java, packed file"),
