@@ -146,9 +146,9 @@ systemShortfall findSystemShortfall(const systemNeeds& needs,
     elfDependencies have;
     std::string path =
         findSystemLibrary("", directories, library.soname, architecture, &have);
-    found.soname = library.soname;
     if (path.empty()) {
       found.what = systemShortfall::library;
+      found.soname = library.soname;
       found.detail = filled(kNoLibrary, library.soname);
       return found;
     }
@@ -157,13 +157,13 @@ systemShortfall findSystemShortfall(const systemNeeds& needs,
                     have.versionDefinitions.end(),
                     version) == have.versionDefinitions.end()) {
         found.what = systemShortfall::library;
+        found.soname = library.soname;
         found.olderLibrary = true;
         found.detail =
             filled(kOlderLibrary, version, library.soname) + path + kLacksIt;
         return found;
       }
   }
-  found.soname.clear();
   return found;
 }
 
